@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages (and, for tests, the npm packages) that Zolvi
+# needs, skipping what is already there. Usage: deps.sh run|test
+set -euo pipefail
+kind=${1:-run}
+cd "$(dirname "$0")/.."
+
+build_pkgs=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev
+  libbrotli-dev libzip-dev libasio-dev libgtk-3-dev chromium)
+test_pkgs=(libgtest-dev libbenchmark-dev xvfb xauth minisign openssl nodejs npm brotli
+  clang libclang-rt-dev)
+
+pkgs=("${build_pkgs[@]}")
+[ "$kind" = test ] && pkgs+=("${test_pkgs[@]}")
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+# Node and npm may come from elsewhere than Debian; a working pair is enough.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  filtered=()
+  for p in "${missing[@]}"; do [[ $p == nodejs || $p == npm ]] || filtered+=("$p"); done
+  missing=("${filtered[@]}")
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$kind" = test ]; then
+  (cd e2e && { [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund; })
+fi

@@ -1,0 +1,3 @@
+namespace zolvi::shell {
+int run(int, char**) { return 0; }
+}  // namespace zolvi::shell

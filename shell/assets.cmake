@@ -1,0 +1,1 @@
+# Asset table and local-content handler.

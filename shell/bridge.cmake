@@ -1,0 +1,1 @@
+# Script bridge: dispatcher, grants, resources, channels.
