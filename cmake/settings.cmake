@@ -5,7 +5,7 @@ set(ZOLVI_SERVER_URL "https://platform.zolvi.al"
     CACHE STRING "Origin of the platform server (scheme and host, no trailing slash)")
 set(ZOLVI_UPDATE_ENDPOINT "https://updates.zolvi.al/api/updates/{{target}}/{{arch}}/{{current_version}}"
     CACHE STRING "Update endpoint template")
-set(ZOLVI_UPDATER_PUBKEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IFBMQUNFSE9MREVSCg=="
+set(ZOLVI_UPDATER_PUBKEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IEYyRkM3RDM2OTcwMDJFMDQKUldRRUxnQ1hObjM4OGdPenpXVjVVaVBualNJaE54THJUVVFGTWFHQ0Rla051aXQ2bzU2KzB6Vk4K"
     CACHE STRING "Base64 of the minisign public-key file that release signatures are checked against")
 set(ZOLVI_LOCAL_HOST "zolvi.localhost"
     CACHE STRING "Host name of the local origin (must stay in the localhost domain and never change)")

@@ -1,0 +1,1 @@
+# Release reply, versions, dates, bundle type, platform resolution, settings.
