@@ -1,1 +1,12 @@
 # Release reply, versions, dates, bundle type, platform resolution, settings.
+add_library(zolvi_updater_rules STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/version.cc
+  ${CMAKE_CURRENT_LIST_DIR}/rfc3339.cc
+  ${CMAKE_CURRENT_LIST_DIR}/bundle_type.cc
+  ${CMAKE_CURRENT_LIST_DIR}/json_expect.cc
+  ${CMAKE_CURRENT_LIST_DIR}/release_reader.cc
+  ${CMAKE_CURRENT_LIST_DIR}/platform_resolution.cc
+  ${CMAKE_CURRENT_LIST_DIR}/endpoint_template.cc
+  ${CMAKE_CURRENT_LIST_DIR}/updater_config.cc
+)
+target_link_libraries(zolvi_updater_rules PUBLIC zolvi_base nlohmann_json::nlohmann_json)
