@@ -1,0 +1,109 @@
+#include "shell/bridge/channel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+
+#include "shell/bridge/responder.h"
+
+namespace zolvi::shell {
+
+std::optional<ChannelId> parse_channel_reference(const nlohmann::json& value) {
+  static constexpr std::string_view kPrefix = "__CHANNEL__:";
+  if (!value.is_string()) return std::nullopt;
+  const std::string& text = value.get_ref<const std::string&>();
+  if (text.size() <= kPrefix.size() || text.compare(0, kPrefix.size(), kPrefix) != 0) return std::nullopt;
+  std::string_view digits = std::string_view(text).substr(kPrefix.size());
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  ChannelId id = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return id;
+}
+
+void ChannelPayloadStore::put(std::uint64_t context, ChannelId channel, std::uint64_t index, nlohmann::json message) {
+  nlohmann::json dropped;
+  std::lock_guard lock(mutex_);
+  Key key{context, channel, index};
+  if (messages_.insert_or_assign(key, std::move(message)).second) order_.push_back(key);
+  while (order_.size() > kCapacity) {
+    auto oldest = messages_.find(order_.front());
+    if (oldest != messages_.end()) {
+      dropped = std::move(oldest->second);
+      messages_.erase(oldest);
+    }
+    order_.pop_front();
+  }
+}
+
+std::optional<nlohmann::json> ChannelPayloadStore::take(std::uint64_t context, ChannelId channel,
+                                                        std::uint64_t index) {
+  std::lock_guard lock(mutex_);
+  Key key{context, channel, index};
+  auto it = messages_.find(key);
+  if (it == messages_.end()) return std::nullopt;
+  nlohmann::json message = std::move(it->second);
+  messages_.erase(it);
+  order_.erase(std::find(order_.begin(), order_.end(), key));
+  return message;
+}
+
+std::size_t ChannelPayloadStore::size() const {
+  std::lock_guard lock(mutex_);
+  return messages_.size();
+}
+
+class Channel::State {
+ public:
+  State(ChannelId id, std::shared_ptr<const PageLink> link, std::shared_ptr<ChannelPayloadStore> store)
+      : id_(id), link_(std::move(link)), store_(std::move(store)) {}
+
+  ~State() { close(); }
+
+  void send(nlohmann::json message) {
+    // The index is taken and the message handed on under one lock, so one
+    // thread's messages leave in index order.
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    std::uint64_t index = sent_++;
+    nlohmann::json payload = nlohmann::json::object();
+    payload["index"] = index;
+    if (store_ && message.dump().size() > kInlineChannelMessageLimit) {
+      store_->put(link_->context_id(), id_, index, std::move(message));
+      payload["fetch"] = true;
+    } else {
+      payload["message"] = std::move(message);
+    }
+    link_->send(callback_message(id_, std::move(payload)));
+  }
+
+  void close() {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    closed_ = true;
+    nlohmann::json payload = nlohmann::json::object();
+    payload["end"] = sent_;
+    link_->send(callback_message(id_, std::move(payload)));
+  }
+
+  ChannelId id() const { return id_; }
+
+ private:
+  ChannelId id_;
+  std::shared_ptr<const PageLink> link_;
+  std::shared_ptr<ChannelPayloadStore> store_;
+  std::mutex mutex_;
+  std::uint64_t sent_ = 0;
+  bool closed_ = false;
+};
+
+Channel::Channel(ChannelId id, std::shared_ptr<const PageLink> link, std::shared_ptr<ChannelPayloadStore> store)
+    : state_(std::make_shared<State>(id, std::move(link), std::move(store))) {}
+
+ChannelId Channel::id() const { return state_->id(); }
+
+void Channel::send(nlohmann::json message) const { state_->send(std::move(message)); }
+
+void Channel::close() const { state_->close(); }
+
+}  // namespace zolvi::shell

@@ -1,0 +1,141 @@
+// How an operation group plugs into the script bridge.
+//
+// A group (a built-in one, the link opener, the updater) describes its
+// operations in a CommandSet: for each, its name, the arguments it takes with
+// their JSON types, and a handler. The shell registers the set with the
+// dispatcher at start-up, before the first page loads; pages then reach the
+// operations as "plugin:<group>|<operation>" wherever the grant table allows.
+//
+// The dispatcher checks the arguments before a handler runs: the arguments
+// must be a JSON object, every required one present, and every declared one
+// of its declared type (an optional argument may also be absent or null;
+// nulls of optional arguments are removed). Undeclared members are passed on
+// untouched. A refusal reads, for example,
+//   "invalid argument `timeout` of plugin:updater|check: expected an unsigned
+//    64-bit integer, got a text"
+//
+// Handlers run on the main thread and must not block it: work that waits on
+// the network or the disk moves on with continue_in_background(). Every call
+// gets exactly one answer through its Responder, from any thread.
+//
+//   CommandSet set("example");
+//   set.add("fetch", {{"url", ParamType::kText}}, [](Invocation call) {
+//     std::move(call).continue_in_background([](Invocation& call) {
+//       call.responder.respond(download(call.args["url"]));  // off the main thread
+//     });
+//   });
+//   set.add_sync("size", {{"rid", ParamType::kU32}}, [](const Invocation& call) -> Result<nlohmann::json> {
+//     auto image = call.resources->get<Image>(call.args["rid"]);
+//     if (!image) return image.take_error();
+//     return nlohmann::json::array({(*image)->width, (*image)->height});
+//   });
+//   dispatcher.add(std::move(set));
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "shell/bridge/channel.h"
+#include "shell/bridge/grants.h"
+#include "shell/bridge/resource_table.h"
+#include "shell/bridge/responder.h"
+
+namespace zolvi::shell {
+
+enum class ParamType {
+  kAny,           // any JSON value
+  kText,          // a string
+  kBool,
+  kU32,           // an unsigned integer below 2^32 (resource ids)
+  kU64,           // an unsigned integer below 2^64
+  kNumber,        // any number
+  kObject,
+  kList,          // any array
+  kTextList,      // an array of strings
+  kTextPairList,  // an array of [text, text] arrays (header lists)
+  kChannel,       // a page channel reference, "__CHANNEL__:<id>"
+};
+
+enum class Presence { kRequired, kOptional };
+
+struct Param {
+  std::string name;
+  ParamType type;
+  Presence presence = Presence::kRequired;
+};
+
+// Who made a call, as the host reports it. Nothing here comes from the call's
+// own text.
+struct Caller {
+  std::string frame_url;  // address of the frame owning the calling context
+  std::string window_label;
+  std::string webview_label;
+  std::uint64_t context_id = 0;  // the calling execution context, opaque
+};
+
+// One accepted call, handed to its operation's handler.
+struct Invocation {
+  std::string name;       // full name, "plugin:group|operation"
+  std::string operation;  // the part after "|"
+  nlohmann::json args;    // checked against the operation's params
+  nlohmann::json options;  // the page's call options, or null
+  Caller caller;
+  CallOrigin origin = CallOrigin::kRemote;
+  std::vector<const Grant*> grants;  // the grants that let the call through
+  std::vector<const Scope*> scopes;  // the distinct scopes of those grants
+  std::shared_ptr<ResourceTable> resources;  // the calling web view's table
+  Responder responder;
+
+  // The channel in argument `param` (declared kChannel). Fails when the
+  // argument is absent.
+  Result<Channel> channel(std::string_view param) const;
+
+  // Moves the call onto the shell's background workers and runs `task` with
+  // it there: std::move(call).continue_in_background([](Invocation& call) {...}).
+  void continue_in_background(std::function<void(Invocation& call)> task) &&;
+
+  // Set by the dispatcher.
+  std::shared_ptr<const PageLink> link;
+  std::shared_ptr<ChannelPayloadStore> channel_payloads;
+  std::function<void(std::function<void()>)> background;
+};
+
+using Handler = std::function<void(Invocation call)>;
+using SyncHandler = std::function<Result<nlohmann::json>(const Invocation& call)>;
+
+struct Operation {
+  std::string name;
+  std::vector<Param> params;
+  Handler handler;
+};
+
+class CommandSet {
+ public:
+  explicit CommandSet(std::string group) : group_(std::move(group)) {}
+
+  // Adds an operation; a later one of the same name replaces it.
+  CommandSet& add(std::string name, std::vector<Param> params, Handler handler);
+
+  // Adds an operation that answers at once, on the main thread.
+  CommandSet& add_sync(std::string name, std::vector<Param> params, SyncHandler handler);
+
+  const std::string& group() const { return group_; }
+  const Operation* find(std::string_view operation) const;
+
+ private:
+  std::string group_;
+  std::map<std::string, Operation, std::less<>> operations_;
+};
+
+// Checks `args` against `params` (see the top of this file); `full_name`
+// names the operation in the refusal text.
+Status check_arguments(nlohmann::json& args, const std::vector<Param>& params, std::string_view full_name);
+
+}  // namespace zolvi::shell

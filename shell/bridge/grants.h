@@ -1,0 +1,93 @@
+// The capability grant table: which page may call which shell operation.
+//
+// The table is resolved from the operation groups' permission manifests and
+// the client's capability when the client is built (tools in this folder) and
+// compiled in as constants; it never changes at run time. Everything here is
+// read-only and safe to use from any thread.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace zolvi::shell {
+
+// Where a call comes from, decided by the shell from the calling frame's
+// address (see origin.h), never from anything the page sends.
+enum class CallOrigin { kLocal, kRemote };
+
+// Which "with" program a scope entry admits.
+enum class ProgramRule {
+  kNoneNamed,  // only calls that name no program
+  kAny,        // calls with or without a program
+  kNever,      // no call at all
+  kExactly,    // only calls naming exactly `program`
+};
+
+enum class ScopeTarget { kUrl, kPath };
+
+struct ScopeEntry {
+  ScopeTarget target;
+  std::string_view pattern;
+  ProgramRule program_rule;
+  std::string_view program;  // set for kExactly only
+};
+
+// The targets an operation group may act on, e.g. the addresses the link
+// opener may open. The group that owns it applies it; the bridge only hands
+// the matched scopes over with the call.
+struct Scope {
+  std::string_view group;
+  std::span<const ScopeEntry> allow;
+  std::span<const ScopeEntry> deny;
+};
+
+// One grant of an operation. Label patterns are globs ("*" any run, "?" one
+// character); a grant applies when a window pattern matches the calling
+// window's label or a web view pattern matches the calling web view's label.
+struct Grant {
+  CallOrigin context;                             // kLocal: local pages only
+  std::span<const std::string_view> remote_urls;  // kRemote: page address patterns
+  std::span<const std::string_view> windows;
+  std::span<const std::string_view> webviews;
+  const Scope* scope;  // null for operations without a scope
+};
+
+struct GrantEntry {
+  std::string_view operation;  // full name, "plugin:" group "|" operation
+  std::span<const Grant> allow;
+  std::span<const Grant> deny;
+};
+
+// A permission manifest as compiled in: the group's name and its JSON text.
+struct PermissionManifest {
+  std::string_view group;
+  std::string_view json;
+};
+
+struct GrantTable {
+  std::span<const GrantEntry> entries;  // ascending by operation name
+  std::span<const Scope> scopes;
+  std::span<const PermissionManifest> manifests;
+
+  // The entry of a full operation name, or null when no grant names it.
+  const GrantEntry* find(std::string_view operation) const;
+};
+
+// The table compiled into this client.
+const GrantTable& compiled_grant_table();
+
+// The caller as the grant check sees it.
+struct GrantQuery {
+  CallOrigin origin;
+  std::string_view url;  // the calling page's address
+  std::string_view window;
+  std::string_view webview;
+};
+
+bool grant_applies(const Grant& grant, const GrantQuery& caller);
+
+// Glob match over the whole text: "*" matches any run of characters, "?" one
+// character; everything else matches itself.
+bool glob_match(std::string_view pattern, std::string_view text);
+
+}  // namespace zolvi::shell

@@ -1,0 +1,435 @@
+#include "shell/bridge/permission_resolver.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+#include <utility>
+
+namespace zolvi::shell::acl {
+
+namespace {
+
+using nlohmann::json;
+
+struct Permission {
+  std::vector<std::string> allow;
+  std::vector<std::string> deny;
+  bool has_scope = false;
+  std::vector<ResolvedScopeEntry> scope_allow;
+  std::vector<ResolvedScopeEntry> scope_deny;
+};
+
+struct Group {
+  std::set<std::string> operations;
+  std::set<std::string> scoped;
+  std::map<std::string, Permission> permissions;
+  std::map<std::string, std::vector<std::string>> sets;
+};
+
+using Groups = std::map<std::string, Group>;
+
+bool is_name(const std::string& text) {
+  if (text.empty()) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+}
+
+std::string dashed(std::string name) {
+  std::replace(name.begin(), name.end(), '_', '-');
+  return name;
+}
+
+Result<std::string> text_member(const json& object, const char* key, const std::string& where) {
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return make_error(where + ": `" + key + "` must be a text");
+  return it->get<std::string>();
+}
+
+// A missing member reads as an empty list.
+Result<std::vector<std::string>> text_list(const json& object, const char* key, const std::string& where) {
+  std::vector<std::string> out;
+  auto it = object.find(key);
+  if (it == object.end()) return out;
+  if (!it->is_array()) return make_error(where + ": `" + key + "` must be a list of texts");
+  for (const json& item : *it) {
+    if (!item.is_string()) return make_error(where + ": `" + key + "` must be a list of texts");
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+Result<std::vector<ResolvedScopeEntry>> scope_entries(const json& scope, const char* key, const std::string& where) {
+  std::vector<ResolvedScopeEntry> out;
+  auto it = scope.find(key);
+  if (it == scope.end()) return out;
+  if (!it->is_array()) return make_error(where + ": scope `" + key + "` must be a list");
+  for (const json& item : *it) {
+    if (!item.is_object()) return make_error(where + ": scope entries must be objects");
+    ResolvedScopeEntry entry;
+    bool has_url = item.contains("url"), has_path = item.contains("path");
+    if (has_url == has_path) return make_error(where + ": a scope entry needs exactly one of `url` and `path`");
+    const json& pattern = has_url ? item["url"] : item["path"];
+    if (!pattern.is_string()) return make_error(where + ": scope patterns must be texts");
+    entry.target = has_url ? ScopeTarget::kUrl : ScopeTarget::kPath;
+    entry.pattern = pattern.get<std::string>();
+    entry.program_rule = ProgramRule::kNoneNamed;
+    if (auto with = item.find("with"); with != item.end()) {
+      if (with->is_boolean()) {
+        entry.program_rule = with->get<bool>() ? ProgramRule::kAny : ProgramRule::kNever;
+      } else if (with->is_string()) {
+        entry.program_rule = ProgramRule::kExactly;
+        entry.program = with->get<std::string>();
+      } else {
+        return make_error(where + ": `with` must be a boolean or a text");
+      }
+    }
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+Status read_permission(const json& item, const std::string& group_name, Group& group) {
+  std::string where = "manifest `" + group_name + "`";
+  if (!item.is_object()) return make_error(where + ": permissions must be objects");
+  auto identifier = text_member(item, "identifier", where);
+  if (!identifier) return identifier.take_error();
+  where += " permission `" + *identifier + "`";
+  if (!is_name(*identifier)) return make_error(where + ": bad identifier");
+  if (group.permissions.contains(*identifier)) return make_error(where + ": defined twice");
+  Permission permission;
+  auto allow = text_list(item, "allow", where);
+  if (!allow) return allow.take_error();
+  auto deny = text_list(item, "deny", where);
+  if (!deny) return deny.take_error();
+  for (const auto* list : {&*allow, &*deny}) {
+    for (const std::string& op : *list) {
+      if (!group.operations.contains(op)) return make_error(where + ": unknown operation `" + op + "`");
+    }
+  }
+  permission.allow = std::move(*allow);
+  permission.deny = std::move(*deny);
+  if (auto scope = item.find("scope"); scope != item.end()) {
+    if (!scope->is_object()) return make_error(where + ": `scope` must be an object");
+    auto scope_allow = scope_entries(*scope, "allow", where);
+    if (!scope_allow) return scope_allow.take_error();
+    auto scope_deny = scope_entries(*scope, "deny", where);
+    if (!scope_deny) return scope_deny.take_error();
+    permission.has_scope = true;
+    permission.scope_allow = std::move(*scope_allow);
+    permission.scope_deny = std::move(*scope_deny);
+  }
+  group.permissions.emplace(*identifier, std::move(permission));
+  return {};
+}
+
+Status read_manifest(const json& manifest, Groups& groups) {
+  if (!manifest.is_object()) return make_error("a manifest must be a JSON object");
+  auto name = text_member(manifest, "group", "manifest");
+  if (!name) return name.take_error();
+  std::string where = "manifest `" + *name + "`";
+  if (!is_name(*name)) return make_error(where + ": bad group name");
+  if (groups.contains(*name)) return make_error(where + ": defined twice");
+  Group group;
+
+  auto operations = text_list(manifest, "operations", where);
+  if (!operations) return operations.take_error();
+  for (const std::string& op : *operations) {
+    if (!is_name(op)) return make_error(where + ": bad operation name `" + op + "`");
+    if (!group.operations.insert(op).second) return make_error(where + ": operation `" + op + "` listed twice");
+    group.permissions["allow-" + dashed(op)].allow = {op};
+    group.permissions["deny-" + dashed(op)].deny = {op};
+  }
+  auto scoped = text_list(manifest, "scoped_operations", where);
+  if (!scoped) return scoped.take_error();
+  for (const std::string& op : *scoped) {
+    if (!group.operations.contains(op)) return make_error(where + ": unknown scoped operation `" + op + "`");
+    group.scoped.insert(op);
+  }
+
+  if (auto it = manifest.find("permissions"); it != manifest.end()) {
+    if (!it->is_array()) return make_error(where + ": `permissions` must be a list");
+    for (const json& item : *it) {
+      if (Status status = read_permission(item, *name, group); !status) return status;
+    }
+  }
+
+  if (auto it = manifest.find("sets"); it != manifest.end()) {
+    if (!it->is_array()) return make_error(where + ": `sets` must be a list");
+    for (const json& item : *it) {
+      if (!item.is_object()) return make_error(where + ": sets must be objects");
+      auto identifier = text_member(item, "identifier", where);
+      if (!identifier) return identifier.take_error();
+      std::string set_where = where + " set `" + *identifier + "`";
+      if (!is_name(*identifier)) return make_error(set_where + ": bad identifier");
+      if (group.sets.contains(*identifier) || group.permissions.contains(*identifier)) {
+        return make_error(set_where + ": defined twice");
+      }
+      auto members = text_list(item, "permissions", set_where);
+      if (!members) return members.take_error();
+      group.sets.emplace(*identifier, std::move(*members));
+    }
+  }
+  groups.emplace(*name, std::move(group));
+  return {};
+}
+
+// What one capability's permission references add up to.
+struct Collected {
+  std::set<std::pair<std::string, std::string>> allow;  // (group, operation)
+  std::set<std::pair<std::string, std::string>> deny;
+  std::map<std::string, ResolvedScope> scopes;  // by group
+};
+
+Status expand(const Groups& groups, const std::string& reference, const std::string& context_group,
+              Collected& out, std::vector<std::string>& stack) {
+  std::string group_name = context_group, name = reference;
+  if (auto colon = reference.find(':'); colon != std::string::npos) {
+    group_name = reference.substr(0, colon);
+    name = reference.substr(colon + 1);
+  }
+  std::string qualified = group_name + ":" + name;
+  if (std::find(stack.begin(), stack.end(), qualified) != stack.end()) {
+    return make_error("permission set `" + qualified + "` includes itself");
+  }
+  auto group = groups.find(group_name);
+  if (group == groups.end()) return make_error("unknown permission `" + qualified + "`");
+
+  if (auto set = group->second.sets.find(name); set != group->second.sets.end()) {
+    stack.push_back(qualified);
+    for (const std::string& member : set->second) {
+      if (Status status = expand(groups, member, group_name, out, stack); !status) return status;
+    }
+    stack.pop_back();
+    return {};
+  }
+  auto permission = group->second.permissions.find(name);
+  if (permission == group->second.permissions.end()) return make_error("unknown permission `" + qualified + "`");
+  for (const std::string& op : permission->second.allow) out.allow.emplace(group_name, op);
+  for (const std::string& op : permission->second.deny) out.deny.emplace(group_name, op);
+  if (permission->second.has_scope) {
+    ResolvedScope& scope = out.scopes[group_name];
+    scope.group = group_name;
+    scope.allow.insert(scope.allow.end(), permission->second.scope_allow.begin(),
+                       permission->second.scope_allow.end());
+    scope.deny.insert(scope.deny.end(), permission->second.scope_deny.begin(), permission->second.scope_deny.end());
+  }
+  return {};
+}
+
+Status apply_capability(const json& capability, const Groups& groups, std::map<std::string, ResolvedEntry>& entries,
+                        std::vector<ResolvedScope>& scopes) {
+  if (!capability.is_object()) return make_error("a capability must be a JSON object");
+  auto identifier = text_member(capability, "identifier", "capability");
+  if (!identifier) return identifier.take_error();
+  std::string where = "capability `" + *identifier + "`";
+  auto local = capability.find("local");
+  if (local != capability.end() && !local->is_boolean()) return make_error(where + ": `local` must be a boolean");
+  auto remote = text_list(capability, "remote", where);
+  if (!remote) return remote.take_error();
+  auto windows = text_list(capability, "windows", where);
+  if (!windows) return windows.take_error();
+  auto webviews = text_list(capability, "webviews", where);
+  if (!webviews) return webviews.take_error();
+  auto references = text_list(capability, "permissions", where);
+  if (!references) return references.take_error();
+
+  std::vector<ResolvedGrant> contexts;
+  if (local != capability.end() && local->get<bool>()) {
+    contexts.push_back({CallOrigin::kLocal, {}, *windows, *webviews, -1});
+  }
+  if (!remote->empty()) contexts.push_back({CallOrigin::kRemote, *remote, *windows, *webviews, -1});
+  if (contexts.empty()) return make_error(where + ": grants to no page (neither local nor remote)");
+  if (windows->empty() && webviews->empty()) return make_error(where + ": names no window and no web view");
+
+  Collected collected;
+  for (const std::string& reference : *references) {
+    if (reference.find(':') == std::string::npos) {
+      return make_error(where + ": permission `" + reference + "` must be written group:name");
+    }
+    std::vector<std::string> stack;
+    if (Status status = expand(groups, reference, "", collected, stack); !status) {
+      return make_error(where + ": " + status.error());
+    }
+  }
+
+  std::map<std::string, int> scope_index;
+  for (auto& [group, scope] : collected.scopes) {
+    scope_index[group] = static_cast<int>(scopes.size());
+    scopes.push_back(std::move(scope));
+  }
+  auto add = [&](const std::pair<std::string, std::string>& op, bool deny) {
+    std::string full = "plugin:" + op.first + "|" + op.second;
+    ResolvedEntry& entry = entries[full];
+    entry.operation = full;
+    const Group& group = groups.at(op.first);
+    for (ResolvedGrant grant : contexts) {
+      auto index = scope_index.find(op.first);
+      if (group.scoped.contains(op.second) && index != scope_index.end()) grant.scope = index->second;
+      (deny ? entry.deny : entry.allow).push_back(std::move(grant));
+    }
+  };
+  for (const auto& op : collected.allow) add(op, false);
+  for (const auto& op : collected.deny) add(op, true);
+  return {};
+}
+
+// --- writing the C++ source ---------------------------------------------------
+
+std::string literal(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c >= 0x20 && c < 0x7f && c != '?') {  // "?" would risk trigraphs
+      out += static_cast<char>(c);
+    } else {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\%03o", c);
+      out += buffer;
+    }
+  }
+  return out + "\"";
+}
+
+const char* origin_name(CallOrigin origin) {
+  return origin == CallOrigin::kLocal ? "CallOrigin::kLocal" : "CallOrigin::kRemote";
+}
+
+const char* rule_name(ProgramRule rule) {
+  switch (rule) {
+    case ProgramRule::kNoneNamed: return "ProgramRule::kNoneNamed";
+    case ProgramRule::kAny: return "ProgramRule::kAny";
+    case ProgramRule::kNever: return "ProgramRule::kNever";
+    case ProgramRule::kExactly: return "ProgramRule::kExactly";
+  }
+  return "ProgramRule::kNever";
+}
+
+class SourceWriter {
+ public:
+  // Name of a constant array holding `labels`, or "{}" for none; equal lists share one array.
+  std::string labels(const std::vector<std::string>& labels) {
+    if (labels.empty()) return "{}";
+    auto [it, added] = label_arrays_.emplace(labels, "kLabels" + std::to_string(label_arrays_.size()));
+    if (added) {
+      decls_ << "constexpr std::string_view " << it->second << "[] = {";
+      for (std::size_t i = 0; i < labels.size(); ++i) decls_ << (i ? ", " : "") << literal(labels[i]);
+      decls_ << "};\n";
+    }
+    return it->second;
+  }
+
+  std::string scope_entries(const std::vector<ResolvedScopeEntry>& entries, const std::string& name) {
+    if (entries.empty()) return "{}";
+    decls_ << "constexpr ScopeEntry " << name << "[] = {\n";
+    for (const ResolvedScopeEntry& entry : entries) {
+      decls_ << "    {" << (entry.target == ScopeTarget::kUrl ? "ScopeTarget::kUrl" : "ScopeTarget::kPath") << ", "
+             << literal(entry.pattern) << ", " << rule_name(entry.program_rule) << ", " << literal(entry.program)
+             << "},\n";
+    }
+    decls_ << "};\n";
+    return name;
+  }
+
+  std::string grants(const std::vector<ResolvedGrant>& grants, const std::string& name) {
+    if (grants.empty()) return "{}";
+    std::ostringstream body;
+    for (const ResolvedGrant& grant : grants) {
+      std::string remote = labels(grant.remote_urls), windows = labels(grant.windows),
+                  webviews = labels(grant.webviews);
+      body << "    {" << origin_name(grant.context) << ", " << remote << ", " << windows << ", " << webviews << ", "
+           << (grant.scope < 0 ? std::string("nullptr") : "&kScopes[" + std::to_string(grant.scope) + "]") << "},\n";
+    }
+    decls_ << "constexpr Grant " << name << "[] = {\n" << body.str() << "};\n";
+    return name;
+  }
+
+  std::ostringstream& decls() { return decls_; }
+
+ private:
+  std::map<std::vector<std::string>, std::string> label_arrays_;
+  std::ostringstream decls_;
+};
+
+}  // namespace
+
+Result<ResolvedTable> resolve(const std::vector<json>& manifests, const std::vector<json>& capabilities) {
+  Groups groups;
+  for (const json& manifest : manifests) {
+    if (Status status = read_manifest(manifest, groups); !status) return status.take_error();
+  }
+  std::map<std::string, ResolvedEntry> entries;
+  ResolvedTable table;
+  for (const json& capability : capabilities) {
+    if (Status status = apply_capability(capability, groups, entries, table.scopes); !status) {
+      return status.take_error();
+    }
+  }
+  for (auto& [name, entry] : entries) table.entries.push_back(std::move(entry));
+  return table;
+}
+
+std::string write_table_source(const ResolvedTable& table, const std::vector<ManifestText>& manifests) {
+  SourceWriter writer;
+  std::ostringstream& decls = writer.decls();
+
+  std::vector<std::string> allow_scopes, deny_scopes;
+  for (std::size_t i = 0; i < table.scopes.size(); ++i) {
+    allow_scopes.push_back(writer.scope_entries(table.scopes[i].allow, "kScope" + std::to_string(i) + "Allow"));
+    deny_scopes.push_back(writer.scope_entries(table.scopes[i].deny, "kScope" + std::to_string(i) + "Deny"));
+  }
+  std::string scopes = "{}";
+  if (!table.scopes.empty()) {
+    decls << "constexpr Scope kScopes[] = {\n";
+    for (std::size_t i = 0; i < table.scopes.size(); ++i) {
+      decls << "    {" << literal(table.scopes[i].group) << ", " << allow_scopes[i] << ", " << deny_scopes[i]
+            << "},\n";
+    }
+    decls << "};\n";
+    scopes = "kScopes";
+  }
+
+  std::vector<std::pair<std::string, std::string>> grant_arrays;
+  for (std::size_t i = 0; i < table.entries.size(); ++i) {
+    grant_arrays.emplace_back(writer.grants(table.entries[i].allow, "kAllow" + std::to_string(i)),
+                              writer.grants(table.entries[i].deny, "kDeny" + std::to_string(i)));
+  }
+  std::string entries = "{}";
+  if (!table.entries.empty()) {
+    decls << "constexpr GrantEntry kEntries[] = {\n";
+    for (std::size_t i = 0; i < table.entries.size(); ++i) {
+      decls << "    {" << literal(table.entries[i].operation) << ", " << grant_arrays[i].first << ", "
+            << grant_arrays[i].second << "},\n";
+    }
+    decls << "};\n";
+    entries = "kEntries";
+  }
+  std::string manifest_array = "{}";
+  if (!manifests.empty()) {
+    decls << "constexpr PermissionManifest kManifests[] = {\n";
+    for (const ManifestText& manifest : manifests) {
+      decls << "    {" << literal(manifest.group) << ", " << literal(manifest.json) << "},\n";
+    }
+    decls << "};\n";
+    manifest_array = "kManifests";
+  }
+
+  std::ostringstream out;
+  out << "// Generated by grant_table_gen from the permission manifests and the capability; do not edit.\n"
+         "#include \"shell/bridge/grants.h\"\n\n"
+         "namespace zolvi::shell {\n"
+         "namespace {\n\n"
+      << decls.str() << "\nconstexpr GrantTable kTable{" << entries << ", " << scopes << ", " << manifest_array
+      << "};\n\n"
+         "}  // namespace\n\n"
+         "const GrantTable& compiled_grant_table() { return kTable; }\n\n"
+         "}  // namespace zolvi::shell\n";
+  return out.str();
+}
+
+}  // namespace zolvi::shell::acl

@@ -1,0 +1,78 @@
+// Resolves permission manifests and capabilities into the grant table.
+//
+// Runs at build time inside grant_table_gen, which writes the result as C++
+// constants (see grants.h for the run-time form). Kept in a library of its own
+// so that tests can feed it manifests directly.
+//
+// A manifest (JSON) belongs to one operation group:
+//   group              the group's name: operations are "plugin:" group "|" op
+//   operations         the group's operation names; each one implies the
+//                      permissions "allow-<op>" and "deny-<op>" ("_" written "-")
+//   scoped_operations  operations that receive the group's scope with a grant
+//   permissions        further permissions: {identifier, allow: [ops],
+//                      deny: [ops], scope: {allow: [entry], deny: [entry]}}
+//                      where an entry is {url|path: pattern, with: program}
+//                      ("with" absent: no program may be named; true: any;
+//                      false: none; a text: exactly that program)
+//   sets               named groups of permissions: {identifier, permissions},
+//                      members written "name" (same manifest) or "group:name"
+// A capability (JSON) grants permissions to pages:
+//   identifier, local (bool), remote (list of address patterns),
+//   windows, webviews (label patterns), permissions ("group:name").
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "shell/bridge/grants.h"
+
+namespace zolvi::shell::acl {
+
+struct ResolvedScopeEntry {
+  ScopeTarget target;
+  std::string pattern;
+  ProgramRule program_rule;
+  std::string program;
+};
+
+struct ResolvedScope {
+  std::string group;
+  std::vector<ResolvedScopeEntry> allow;
+  std::vector<ResolvedScopeEntry> deny;
+};
+
+struct ResolvedGrant {
+  CallOrigin context;
+  std::vector<std::string> remote_urls;
+  std::vector<std::string> windows;
+  std::vector<std::string> webviews;
+  int scope = -1;  // index into ResolvedTable::scopes, or -1
+};
+
+struct ResolvedEntry {
+  std::string operation;
+  std::vector<ResolvedGrant> allow;
+  std::vector<ResolvedGrant> deny;
+};
+
+struct ResolvedTable {
+  std::vector<ResolvedEntry> entries;  // ascending by operation name
+  std::vector<ResolvedScope> scopes;
+};
+
+// Fails with a text naming the manifest, capability or reference at fault.
+Result<ResolvedTable> resolve(const std::vector<nlohmann::json>& manifests,
+                              const std::vector<nlohmann::json>& capabilities);
+
+// The C++ source of the compiled table: defines compiled_grant_table().
+// `manifests` holds each manifest's group name and JSON text, compiled in too.
+struct ManifestText {
+  std::string group;
+  std::string json;
+};
+std::string write_table_source(const ResolvedTable& table, const std::vector<ManifestText>& manifests);
+
+}  // namespace zolvi::shell::acl

@@ -1,0 +1,136 @@
+// Test helpers for the bridge: a minimal main loop, and a dispatcher wired to
+// it that makes calls the way the page's call layer does.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/bridge/dispatcher.h"
+#include "shell/bridge/page_link.h"
+
+namespace zolvi::shell::testing {
+
+// Functions posted from any thread run on the thread that calls run_until();
+// messages delivered to the page are collected in order.
+class TestLoop {
+ public:
+  PostFn post() {
+    return [this](std::function<void()> fn) {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(fn));
+      ready_.notify_all();
+    };
+  }
+
+  DeliverFn deliver() {
+    return [this](const nlohmann::json& message) { delivered.push_back(message); };
+  }
+
+  // Runs posted functions until `count` messages have been delivered in all,
+  // or a generous minute has passed (a hung test fails instead of blocking).
+  bool run_until(std::size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (delivered.size() < count) {
+      std::function<void()> fn;
+      {
+        std::unique_lock lock(mutex_);
+        if (!ready_.wait_until(lock, deadline, [this] { return !queue_.empty(); })) return false;
+        fn = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      fn();
+    }
+    return true;
+  }
+
+  // Runs what is queued now, without waiting.
+  void run_pending() {
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) return;
+        fn = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      fn();
+    }
+  }
+
+  std::vector<nlohmann::json> delivered;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> queue_;
+};
+
+inline constexpr std::string_view kTestKey = "test-invocation-key";
+inline constexpr std::string_view kLocalPage = "http://zolvi.localhost/";
+
+// The answer a call got: resolved with a value, or rejected with one.
+struct Answer {
+  bool resolved = false;
+  nlohmann::json value;
+  bool operator==(const Answer&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const Answer& answer) {
+  return out << (answer.resolved ? "resolved " : "rejected ") << answer.value.dump();
+}
+inline Answer resolved(nlohmann::json value) { return {true, std::move(value)}; }
+inline Answer rejected(nlohmann::json value) { return {false, std::move(value)}; }
+
+// A dispatcher on a TestLoop, with background tasks on threads of their own.
+class Harness {
+ public:
+  explicit Harness(const GrantTable* grants = &compiled_grant_table()) {
+    dispatcher = std::make_unique<Dispatcher>(Dispatcher::Options{
+        .key = InvocationKey(std::string(kTestKey)),
+        .local_host = "zolvi.localhost",
+        .start_url = std::string(kLocalPage),
+        .grants = grants,
+        .resources = resources,
+        .post = loop.post(),
+        .background = [this](std::function<void()> task) { workers.emplace_back(std::move(task)); },
+        .warn = [this](const std::string& line) { warnings.push_back(line); },
+    });
+  }
+  ~Harness() {
+    for (auto& worker : workers) worker.join();
+  }
+
+  static std::string message(std::string_view cmd, const nlohmann::json& payload, std::string_view key = kTestKey) {
+    return nlohmann::json{{"cmd", cmd}, {"callback", 1}, {"error", 2}, {"payload", payload}, {"key", key}}.dump();
+  }
+
+  Caller caller(std::string_view url = kLocalPage, std::uint64_t context = 1) const {
+    return Caller{std::string(url), "main", "main", context};
+  }
+
+  // Makes one call and waits for its answer.
+  Answer call(std::string_view cmd, const nlohmann::json& payload = nlohmann::json::object(),
+              std::string_view url = kLocalPage, std::uint64_t context = 1) {
+    std::size_t before = loop.delivered.size();
+    dispatcher->handle(message(cmd, payload), caller(url, context), loop.deliver());
+    if (!loop.run_until(before + 1)) return rejected("no answer");
+    const nlohmann::json& last = loop.delivered[before];
+    return Answer{last["id"] == 1, last["payload"]};
+  }
+
+  TestLoop loop;
+  std::shared_ptr<ResourceTables> resources = std::make_shared<ResourceTables>();
+  std::vector<std::string> warnings;
+  std::vector<std::thread> workers;
+  std::unique_ptr<Dispatcher> dispatcher;
+};
+
+}  // namespace zolvi::shell::testing
