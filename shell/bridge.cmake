@@ -54,6 +54,7 @@ add_custom_command(
   VERBATIM)
 
 set(bridge_sources
+  bridge/bridge.cc
   bridge/builtin_commands.cc
   bridge/channel.cc
   bridge/command_set.cc
@@ -70,10 +71,11 @@ set(bridge_sources
 add_library(zolvi_shell_bridge STATIC ${bridge_sources})
 target_link_libraries(zolvi_shell_bridge
   PUBLIC zolvi_base nlohmann_json::nlohmann_json Threads::Threads
-  PRIVATE PkgConfig::SODIUM)
+  PRIVATE asio PkgConfig::SODIUM)
 
 if(ZOLVI_BUILD_TESTS)
   add_executable(bridge_test
+    bridge/bridge_test.cc
     bridge/builtin_commands_test.cc
     bridge/channel_test.cc
     bridge/command_set_test.cc
@@ -95,5 +97,5 @@ if(ZOLVI_BUILD_FUZZ)
   target_compile_options(bridge_dispatcher_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(bridge_dispatcher_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(bridge_dispatcher_fuzz PRIVATE zolvi_base nlohmann_json::nlohmann_json Threads::Threads
-                        PkgConfig::SODIUM)
+                        asio PkgConfig::SODIUM)
 endif()

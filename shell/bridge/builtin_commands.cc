@@ -36,22 +36,21 @@ Result<std::shared_ptr<Image>> image_of(const Invocation& call) {
 
 CommandSet image_commands() {
   CommandSet set("image");
-  set.add_sync("new",
-               {{"rgba", ParamType::kList}, {"width", ParamType::kU32}, {"height", ParamType::kU32}},
+  set.add_sync("new", {{"rgba", ParamType::kList}, {"width", ParamType::kU32}, {"height", ParamType::kU32}},
                [](const Invocation& call) -> Result<json> {
                  const json& rgba = call.args.at("rgba");
                  auto width = call.args.at("width").get<std::uint32_t>();
                  auto height = call.args.at("height").get<std::uint32_t>();
                  std::uint64_t pixels = std::uint64_t{width} * height;  // below 2^64
                  if (pixels > std::numeric_limits<std::uint64_t>::max() / 4) {
-                   return make_error("an image of " + std::to_string(width) + " by " + std::to_string(height) +
-                                     " pixels is too large");
+                   return make_error("an image of " + std::to_string(width) + " by " +
+                                     std::to_string(height) + " pixels is too large");
                  }
                  std::uint64_t needed = pixels * 4;
                  if (rgba.size() != needed) {
-                   return make_error("an image of " + std::to_string(width) + " by " + std::to_string(height) +
-                                     " pixels needs " + std::to_string(needed) + " RGBA bytes, got " +
-                                     std::to_string(rgba.size()));
+                   return make_error("an image of " + std::to_string(width) + " by " +
+                                     std::to_string(height) + " pixels needs " + std::to_string(needed) +
+                                     " RGBA bytes, got " + std::to_string(rgba.size()));
                  }
                  std::vector<std::uint8_t> bytes;
                  bytes.reserve(rgba.size());

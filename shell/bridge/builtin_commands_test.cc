@@ -23,7 +23,8 @@ class BuiltinCommands : public ::testing::Test {
 };
 
 TEST_F(BuiltinCommands, ImagesLiveInTheWebViewsResourceTable) {
-  auto made = harness.call("plugin:image|new", {{"rgba", {1, 2, 3, 4, 5, 6, 7, 8}}, {"width", 2}, {"height", 1}});
+  auto made =
+      harness.call("plugin:image|new", {{"rgba", {1, 2, 3, 4, 5, 6, 7, 8}}, {"width", 2}, {"height", 1}});
   ASSERT_TRUE(made.resolved) << made.value;
   ResourceId rid = made.value.get<ResourceId>();
   EXPECT_TRUE(harness.resources->for_webview("main")->get<Image>(rid).ok());
@@ -36,7 +37,8 @@ TEST_F(BuiltinCommands, ImagesNeedTheirExactBytes) {
             rejected("an image of 1 by 1 pixels needs 4 RGBA bytes, got 3"));
   EXPECT_EQ(harness.call("plugin:image|new", {{"rgba", {1, 2, 3, 256}}, {"width", 1}, {"height", 1}}),
             rejected("RGBA bytes must be integers from 0 to 255"));
-  EXPECT_EQ(harness.call("plugin:image|new", {{"rgba", json::array()}, {"width", 4294967295u}, {"height", 4294967295u}}),
+  EXPECT_EQ(harness.call("plugin:image|new",
+                         {{"rgba", json::array()}, {"width", 4294967295u}, {"height", 4294967295u}}),
             rejected("an image of 4294967295 by 4294967295 pixels is too large"));
   EXPECT_EQ(harness.call("plugin:image|new", {{"rgba", json::array()}, {"width", 65536}, {"height", 65536}}),
             rejected("an image of 65536 by 65536 pixels needs 17179869184 RGBA bytes, got 0"));

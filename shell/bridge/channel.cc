@@ -14,14 +14,16 @@ std::optional<ChannelId> parse_channel_reference(const nlohmann::json& value) {
   const std::string& text = value.get_ref<const std::string&>();
   if (text.size() <= kPrefix.size() || text.compare(0, kPrefix.size(), kPrefix) != 0) return std::nullopt;
   std::string_view digits = std::string_view(text).substr(kPrefix.size());
-  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
   ChannelId id = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return id;
 }
 
-void ChannelPayloadStore::put(std::uint64_t context, ChannelId channel, std::uint64_t index, nlohmann::json message) {
+void ChannelPayloadStore::put(std::uint64_t context, ChannelId channel, std::uint64_t index,
+                              nlohmann::json message) {
   nlohmann::json dropped;
   std::lock_guard lock(mutex_);
   Key key{context, channel, index};
@@ -97,7 +99,8 @@ class Channel::State {
   bool closed_ = false;
 };
 
-Channel::Channel(ChannelId id, std::shared_ptr<const PageLink> link, std::shared_ptr<ChannelPayloadStore> store)
+Channel::Channel(ChannelId id, std::shared_ptr<const PageLink> link,
+                 std::shared_ptr<ChannelPayloadStore> store)
     : state_(std::make_shared<State>(id, std::move(link), std::move(store))) {}
 
 ChannelId Channel::id() const { return state_->id(); }

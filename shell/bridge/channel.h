@@ -19,10 +19,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <tuple>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/bridge/page_link.h"
 

@@ -45,7 +45,8 @@ TEST(Channel, SendsIndexedMessagesThenTheEndMarker) {
   channel.close();
   ASSERT_EQ(loop.delivered.size(), 3u);
   EXPECT_EQ(loop.delivered[0], json::parse(R"({"id": 9, "payload": {"index": 0, "message": "a"}})"));
-  EXPECT_EQ(loop.delivered[1], json::parse(R"({"id": 9, "payload": {"index": 1, "message": {"event": "Finished"}}})"));
+  EXPECT_EQ(loop.delivered[1],
+            json::parse(R"({"id": 9, "payload": {"index": 1, "message": {"event": "Finished"}}})"));
   EXPECT_EQ(loop.delivered[2], json::parse(R"({"id": 9, "payload": {"end": 2}})"));
 }
 

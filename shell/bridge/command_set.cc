@@ -9,32 +9,52 @@ namespace {
 
 const char* expected_text(ParamType type) {
   switch (type) {
-    case ParamType::kAny: return "a JSON value";
-    case ParamType::kText: return "a text";
-    case ParamType::kBool: return "a boolean";
-    case ParamType::kU32: return "an unsigned 32-bit integer";
-    case ParamType::kU64: return "an unsigned 64-bit integer";
-    case ParamType::kNumber: return "a number";
-    case ParamType::kObject: return "an object";
-    case ParamType::kList: return "a list";
-    case ParamType::kTextList: return "a list of texts";
-    case ParamType::kTextPairList: return "a list of [name, value] text pairs";
-    case ParamType::kChannel: return "a channel";
+    case ParamType::kAny:
+      return "a JSON value";
+    case ParamType::kText:
+      return "a text";
+    case ParamType::kBool:
+      return "a boolean";
+    case ParamType::kU32:
+      return "an unsigned 32-bit integer";
+    case ParamType::kU64:
+      return "an unsigned 64-bit integer";
+    case ParamType::kNumber:
+      return "a number";
+    case ParamType::kObject:
+      return "an object";
+    case ParamType::kList:
+      return "a list";
+    case ParamType::kTextList:
+      return "a list of texts";
+    case ParamType::kTextPairList:
+      return "a list of [name, value] text pairs";
+    case ParamType::kChannel:
+      return "a channel";
   }
   return "a JSON value";
 }
 
 const char* found_text(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "a boolean";
-    case nlohmann::json::value_t::string: return "a text";
-    case nlohmann::json::value_t::array: return "a list";
-    case nlohmann::json::value_t::object: return "an object";
-    case nlohmann::json::value_t::number_unsigned: return "an unsigned integer";
-    case nlohmann::json::value_t::number_integer: return "a negative integer";
-    case nlohmann::json::value_t::number_float: return "a fractional number";
-    default: return "an unreadable value";
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return "a boolean";
+    case nlohmann::json::value_t::string:
+      return "a text";
+    case nlohmann::json::value_t::array:
+      return "a list";
+    case nlohmann::json::value_t::object:
+      return "an object";
+    case nlohmann::json::value_t::number_unsigned:
+      return "an unsigned integer";
+    case nlohmann::json::value_t::number_integer:
+      return "a negative integer";
+    case nlohmann::json::value_t::number_float:
+      return "a fractional number";
+    default:
+      return "an unreadable value";
   }
 }
 
@@ -44,22 +64,30 @@ bool is_text_pair(const nlohmann::json& item) {
 
 bool has_type(const nlohmann::json& value, ParamType type) {
   switch (type) {
-    case ParamType::kAny: return true;
-    case ParamType::kText: return value.is_string();
-    case ParamType::kBool: return value.is_boolean();
+    case ParamType::kAny:
+      return true;
+    case ParamType::kText:
+      return value.is_string();
+    case ParamType::kBool:
+      return value.is_boolean();
     case ParamType::kU32:
       return value.is_number_unsigned() &&
              value.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max();
-    case ParamType::kU64: return value.is_number_unsigned();
-    case ParamType::kNumber: return value.is_number();
-    case ParamType::kObject: return value.is_object();
-    case ParamType::kList: return value.is_array();
+    case ParamType::kU64:
+      return value.is_number_unsigned();
+    case ParamType::kNumber:
+      return value.is_number();
+    case ParamType::kObject:
+      return value.is_object();
+    case ParamType::kList:
+      return value.is_array();
     case ParamType::kTextList:
-      return value.is_array() &&
-             std::all_of(value.begin(), value.end(), [](const nlohmann::json& item) { return item.is_string(); });
+      return value.is_array() && std::all_of(value.begin(), value.end(),
+                                             [](const nlohmann::json& item) { return item.is_string(); });
     case ParamType::kTextPairList:
       return value.is_array() && std::all_of(value.begin(), value.end(), is_text_pair);
-    case ParamType::kChannel: return parse_channel_reference(value).has_value();
+    case ParamType::kChannel:
+      return parse_channel_reference(value).has_value();
   }
   return false;
 }
@@ -69,7 +97,8 @@ bool has_type(const nlohmann::json& value, ParamType type) {
 Status check_arguments(nlohmann::json& args, const std::vector<Param>& params, std::string_view full_name) {
   if (args.is_null()) args = nlohmann::json::object();
   if (!args.is_object()) {
-    return make_error("the arguments of " + std::string(full_name) + " must be an object, got " + found_text(args));
+    return make_error("the arguments of " + std::string(full_name) + " must be an object, got " +
+                      found_text(args));
   }
   for (const Param& param : params) {
     auto it = args.find(param.name);
@@ -108,9 +137,8 @@ CommandSet& CommandSet::add(std::string name, std::vector<Param> params, Handler
 }
 
 CommandSet& CommandSet::add_sync(std::string name, std::vector<Param> params, SyncHandler handler) {
-  return add(std::move(name), std::move(params), [handler = std::move(handler)](Invocation call) {
-    call.responder.respond(handler(call));
-  });
+  return add(std::move(name), std::move(params),
+             [handler = std::move(handler)](Invocation call) { call.responder.respond(handler(call)); });
 }
 
 const Operation* CommandSet::find(std::string_view operation) const {

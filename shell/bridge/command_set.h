@@ -35,11 +35,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.h"
 #include "shell/bridge/channel.h"
@@ -50,12 +49,12 @@
 namespace zolvi::shell {
 
 enum class ParamType {
-  kAny,           // any JSON value
-  kText,          // a string
+  kAny,   // any JSON value
+  kText,  // a string
   kBool,
-  kU32,           // an unsigned integer below 2^32 (resource ids)
-  kU64,           // an unsigned integer below 2^64
-  kNumber,        // any number
+  kU32,     // an unsigned integer below 2^32 (resource ids)
+  kU64,     // an unsigned integer below 2^64
+  kNumber,  // any number
   kObject,
   kList,          // any array
   kTextList,      // an array of strings
@@ -82,14 +81,14 @@ struct Caller {
 
 // One accepted call, handed to its operation's handler.
 struct Invocation {
-  std::string name;       // full name, "plugin:group|operation"
-  std::string operation;  // the part after "|"
-  nlohmann::json args;    // checked against the operation's params
+  std::string name;        // full name, "plugin:group|operation"
+  std::string operation;   // the part after "|"
+  nlohmann::json args;     // checked against the operation's params
   nlohmann::json options;  // the page's call options, or null
   Caller caller;
   CallOrigin origin = CallOrigin::kRemote;
-  std::vector<const Grant*> grants;  // the grants that let the call through
-  std::vector<const Scope*> scopes;  // the distinct scopes of those grants
+  std::vector<const Grant*> grants;          // the grants that let the call through
+  std::vector<const Scope*> scopes;          // the distinct scopes of those grants
   std::shared_ptr<ResourceTable> resources;  // the calling web view's table
   Responder responder;
 

@@ -33,22 +33,44 @@ TEST(CheckArguments, Cases) {
       {R"({"rid": 1, "extra": {}, "list": [1, "a"], "raw": null, "undeclared": [1]})", ""},
       {R"({})", "missing argument `rid` of plugin:test|op"},
       {R"({"rid": null})", "missing argument `rid` of plugin:test|op"},
-      {R"({"rid": 4294967296})", "invalid argument `rid` of plugin:test|op: expected an unsigned 32-bit integer, got an unsigned integer"},
-      {R"({"rid": -1})", "invalid argument `rid` of plugin:test|op: expected an unsigned 32-bit integer, got a negative integer"},
-      {R"({"rid": 1.5})", "invalid argument `rid` of plugin:test|op: expected an unsigned 32-bit integer, got a fractional number"},
-      {R"({"rid": "1"})", "invalid argument `rid` of plugin:test|op: expected an unsigned 32-bit integer, got a text"},
-      {R"({"rid": 1, "timeout": "5"})", "invalid argument `timeout` of plugin:test|op: expected an unsigned 64-bit integer, got a text"},
-      {R"({"rid": 1, "timeout": 1e30})", "invalid argument `timeout` of plugin:test|op: expected an unsigned 64-bit integer, got a fractional number"},
-      {R"({"rid": 1, "headers": [["a"]]})", "invalid argument `headers` of plugin:test|op: expected a list of [name, value] text pairs, got a list"},
-      {R"({"rid": 1, "headers": {"a": "b"}})", "invalid argument `headers` of plugin:test|op: expected a list of [name, value] text pairs, got an object"},
-      {R"({"rid": 1, "paths": "a"})", "invalid argument `paths` of plugin:test|op: expected a list of texts, got a text"},
-      {R"({"rid": 1, "paths": ["a", 1]})", "invalid argument `paths` of plugin:test|op: expected a list of texts, got a list"},
-      {R"({"rid": 1, "onEvent": "__CHANNEL__:x"})", "invalid argument `onEvent` of plugin:test|op: expected a channel, got a text"},
-      {R"({"rid": 1, "flag": 0})", "invalid argument `flag` of plugin:test|op: expected a boolean, got an unsigned integer"},
-      {R"({"rid": 1, "name": true})", "invalid argument `name` of plugin:test|op: expected a text, got a boolean"},
-      {R"({"rid": 1, "size": "1"})", "invalid argument `size` of plugin:test|op: expected a number, got a text"},
-      {R"({"rid": 1, "extra": []})", "invalid argument `extra` of plugin:test|op: expected an object, got a list"},
-      {R"({"rid": 1, "list": {}})", "invalid argument `list` of plugin:test|op: expected a list, got an object"},
+      {R"({"rid": 4294967296})",
+       "invalid argument `rid` of plugin:test|op: expected an unsigned 32-bit integer, got an unsigned "
+       "integer"},
+      {R"({"rid": -1})",
+       "invalid argument `rid` of plugin:test|op: expected an unsigned 32-bit integer, got a negative "
+       "integer"},
+      {R"({"rid": 1.5})",
+       "invalid argument `rid` of plugin:test|op: expected an unsigned 32-bit integer, got a fractional "
+       "number"},
+      {R"({"rid": "1"})",
+       "invalid argument `rid` of plugin:test|op: expected an unsigned 32-bit integer, got a text"},
+      {R"({"rid": 1, "timeout": "5"})",
+       "invalid argument `timeout` of plugin:test|op: expected an unsigned 64-bit integer, got a text"},
+      {R"({"rid": 1, "timeout": 1e30})",
+       "invalid argument `timeout` of plugin:test|op: expected an unsigned 64-bit integer, got a fractional "
+       "number"},
+      {R"({"rid": 1, "headers": [["a"]]})",
+       "invalid argument `headers` of plugin:test|op: expected a list of [name, value] text pairs, got a "
+       "list"},
+      {R"({"rid": 1, "headers": {"a": "b"}})",
+       "invalid argument `headers` of plugin:test|op: expected a list of [name, value] text pairs, got an "
+       "object"},
+      {R"({"rid": 1, "paths": "a"})",
+       "invalid argument `paths` of plugin:test|op: expected a list of texts, got a text"},
+      {R"({"rid": 1, "paths": ["a", 1]})",
+       "invalid argument `paths` of plugin:test|op: expected a list of texts, got a list"},
+      {R"({"rid": 1, "onEvent": "__CHANNEL__:x"})",
+       "invalid argument `onEvent` of plugin:test|op: expected a channel, got a text"},
+      {R"({"rid": 1, "flag": 0})",
+       "invalid argument `flag` of plugin:test|op: expected a boolean, got an unsigned integer"},
+      {R"({"rid": 1, "name": true})",
+       "invalid argument `name` of plugin:test|op: expected a text, got a boolean"},
+      {R"({"rid": 1, "size": "1"})",
+       "invalid argument `size` of plugin:test|op: expected a number, got a text"},
+      {R"({"rid": 1, "extra": []})",
+       "invalid argument `extra` of plugin:test|op: expected an object, got a list"},
+      {R"({"rid": 1, "list": {}})",
+       "invalid argument `list` of plugin:test|op: expected a list, got an object"},
       {R"([1])", "the arguments of plugin:test|op must be an object, got a list"},
       {R"("x")", "the arguments of plugin:test|op must be an object, got a text"},
   };
@@ -69,10 +91,11 @@ TEST(CheckArguments, NullArgumentsAreAnEmptyObjectAndOptionalNullsGo) {
   ASSERT_TRUE(check_arguments(args, {{"x", ParamType::kText, Presence::kOptional}}, "plugin:t|o").ok());
   EXPECT_EQ(args, json::object());
   args = json::parse(R"({"x": null, "raw": null})");
-  ASSERT_TRUE(check_arguments(args, {{"x", ParamType::kText, Presence::kOptional},
-                                     {"raw", ParamType::kAny, Presence::kOptional}},
-                              "plugin:t|o")
-                  .ok());
+  ASSERT_TRUE(
+      check_arguments(
+          args, {{"x", ParamType::kText, Presence::kOptional}, {"raw", ParamType::kAny, Presence::kOptional}},
+          "plugin:t|o")
+          .ok());
   EXPECT_EQ(args, json::parse(R"({"raw": null})"));
 }
 

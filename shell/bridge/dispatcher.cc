@@ -63,12 +63,14 @@ Dispatcher::Outcome Dispatcher::handle(std::string_view text, const Caller& call
 
   // 1. The invocation key.
   auto key = message.find("key");
-  if (key == message.end() || !key->is_string() || !options_.key.matches(key->get_ref<const std::string&>())) {
+  if (key == message.end() || !key->is_string() ||
+      !options_.key.matches(key->get_ref<const std::string&>())) {
     options_.warn("dropped a bridge call with a wrong invocation key");
     return Outcome::kDropped;
   }
   CallbackIds ids;
-  if (!read_callback_id(message, "callback", ids.resolve) || !read_callback_id(message, "error", ids.reject)) {
+  if (!read_callback_id(message, "callback", ids.resolve) ||
+      !read_callback_id(message, "error", ids.reject)) {
     options_.warn("dropped a bridge call without callback ids");
     return Outcome::kDropped;
   }

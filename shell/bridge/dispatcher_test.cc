@@ -59,7 +59,9 @@ TEST_F(ClientDispatcher, AnswersFromTheStartPage) {
       {"plugin:app|bundle_type", json::object(), resolved("nsis")},
       {"plugin:updater|check", json::object(), resolved(nullptr)},
       {"plugin:opener|open_url", {{"url", "https://example.com/"}}, resolved(nullptr)},
-      {"plugin:opener|open_path", {{"path", "/tmp"}}, rejected("Command plugin:opener|open_path not allowed by ACL")},
+      {"plugin:opener|open_path",
+       {{"path", "/tmp"}},
+       rejected("Command plugin:opener|open_path not allowed by ACL")},
       {"nosuch", json::object(), rejected("Command nosuch not found")},
       {"", json::object(), rejected("Command  not found")},
       {"app|version", json::object(), rejected("Command app|version not found")},
@@ -68,16 +70,21 @@ TEST_F(ClientDispatcher, AnswersFromTheStartPage) {
       {"plugin:app|default_window_icon", json::object(), rejected("Command default_window_icon not found")},
       {"plugin:app|no_such_op", json::object(), rejected("Command plugin:app|no_such_op not allowed by ACL")},
       {"plugin:app|show", json::object(), rejected("Command plugin:app|show not allowed by ACL")},
-      {"plugin:window|set_size", json::object(), rejected("Command plugin:window|set_size not allowed by ACL")},
+      {"plugin:window|set_size", json::object(),
+       rejected("Command plugin:window|set_size not allowed by ACL")},
       {"plugin:", json::object(), rejected("Command plugin: not allowed by ACL")},
       {"plugin:app", json::object(), rejected("Command plugin:app not allowed by ACL")},
       {"plugin:app|", json::object(), rejected("Command plugin:app| not allowed by ACL")},
       {"PLUGIN:app|version", json::object(), rejected("Command PLUGIN:app|version not found")},
       {"plugin:resources|close", {{"rid", 99}}, rejected("The resource id 99 is invalid.")},
-      {"plugin:resources|close", json::object(), rejected("missing argument `rid` of plugin:resources|close")},
-      {"plugin:resources|close", {{"rid", "1"}},
-       rejected("invalid argument `rid` of plugin:resources|close: expected an unsigned 32-bit integer, got a text")},
-      {"plugin:app|version", json::array(), rejected("the arguments of plugin:app|version must be an object, got a list")},
+      {"plugin:resources|close", json::object(),
+       rejected("missing argument `rid` of plugin:resources|close")},
+      {"plugin:resources|close",
+       {{"rid", "1"}},
+       rejected("invalid argument `rid` of plugin:resources|close: expected an unsigned 32-bit integer, got "
+                "a text")},
+      {"plugin:app|version", json::array(),
+       rejected("the arguments of plugin:app|version must be an object, got a list")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(harness.call(c.cmd, c.payload), c.answer) << c.cmd << " " << c.payload.dump();
@@ -114,7 +121,8 @@ TEST_F(ClientDispatcher, RefusesEveryGrantedOperationToPagesThatAreNotLocal) {
 TEST_F(ClientDispatcher, RefusesOtherWindowsAndWebViewsOfNoGrant) {
   std::size_t before = harness.loop.delivered.size();
   harness.dispatcher->handle(Harness::message("plugin:app|version", json::object()),
-                             Caller{"http://zolvi.localhost/", "settings", "main", 1}, harness.loop.deliver());
+                             Caller{"http://zolvi.localhost/", "settings", "main", 1},
+                             harness.loop.deliver());
   ASSERT_EQ(harness.loop.delivered.size(), before + 1);
   EXPECT_EQ(harness.loop.delivered.back()["payload"], "Command plugin:app|version not allowed by ACL");
 }
@@ -126,8 +134,10 @@ TEST_F(ClientDispatcher, DropsCallsWithAWrongKeyWithoutAnswer) {
   } cases[] = {
       {Harness::message("plugin:app|version", json::object(), "wrong"),
        "dropped a bridge call with a wrong invocation key"},
-      {Harness::message("plugin:app|version", json::object(), ""), "dropped a bridge call with a wrong invocation key"},
-      {R"({"cmd": "plugin:app|version", "callback": 1, "error": 2})", "dropped a bridge call with a wrong invocation key"},
+      {Harness::message("plugin:app|version", json::object(), ""),
+       "dropped a bridge call with a wrong invocation key"},
+      {R"({"cmd": "plugin:app|version", "callback": 1, "error": 2})",
+       "dropped a bridge call with a wrong invocation key"},
       {R"({"cmd": "plugin:app|version", "callback": 1, "error": 2, "key": 5})",
        "dropped a bridge call with a wrong invocation key"},
       {"not json", "dropped a bridge call that is not a JSON object"},
@@ -194,7 +204,8 @@ class TestDispatcher : public ::testing::Test {
     }
     CommandSet test("test");
     test.add("background", {{"text", ParamType::kText}}, [](Invocation call) {
-      std::move(call).continue_in_background([](Invocation& call) { call.responder.resolve(call.args["text"]); });
+      std::move(call).continue_in_background(
+          [](Invocation& call) { call.responder.resolve(call.args["text"]); });
     });
     test.add("big", {{"onEvent", ParamType::kChannel}}, [](Invocation call) {
       Result<Channel> channel = call.channel("onEvent");
@@ -221,7 +232,8 @@ TEST_F(TestDispatcher, HandlersMayAnswerFromTheBackground) {
 }
 
 TEST_F(TestDispatcher, EveryAcceptedCallGetsOneAnswer) {
-  EXPECT_EQ(harness.call("plugin:test|forget"), rejected("the shell dropped plugin:test|forget without an answer"));
+  EXPECT_EQ(harness.call("plugin:test|forget"),
+            rejected("the shell dropped plugin:test|forget without an answer"));
   EXPECT_EQ(harness.call("plugin:test|throws"), rejected("plugin:test|throws failed: boom"));
 }
 
@@ -242,9 +254,10 @@ TEST_F(TestDispatcher, LargeChannelMessagesAreFetchedByTheirContextOnly) {
             resolved(std::string(kInlineChannelMessageLimit + 10, 'b')));
   EXPECT_EQ(harness.call(kFetchChannelMessage, fetch, testing::kLocalPage, 7),
             rejected("no message 1 of channel 40 is waiting"));
-  EXPECT_EQ(harness.call(kFetchChannelMessage, {{"channel", "x"}}, testing::kLocalPage, 7),
-            rejected("invalid argument `channel` of plugin:__bridge__|fetch_channel_message: expected an unsigned "
-                     "64-bit integer, got a text"));
+  EXPECT_EQ(
+      harness.call(kFetchChannelMessage, {{"channel", "x"}}, testing::kLocalPage, 7),
+      rejected("invalid argument `channel` of plugin:__bridge__|fetch_channel_message: expected an unsigned "
+               "64-bit integer, got a text"));
 }
 
 }  // namespace

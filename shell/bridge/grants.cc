@@ -5,8 +5,9 @@
 namespace zolvi::shell {
 
 const GrantEntry* GrantTable::find(std::string_view operation) const {
-  auto it = std::lower_bound(entries.begin(), entries.end(), operation,
-                             [](const GrantEntry& entry, std::string_view name) { return entry.operation < name; });
+  auto it =
+      std::lower_bound(entries.begin(), entries.end(), operation,
+                       [](const GrantEntry& entry, std::string_view name) { return entry.operation < name; });
   if (it == entries.end() || it->operation != operation) return nullptr;
   return &*it;
 }

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace zolvi::shell {
 namespace {
@@ -22,7 +21,7 @@ TEST(CompiledGrantTable, GrantsNinetySevenOperationsByGroup) {
   std::map<std::string, int> per_group;
   for (const GrantEntry& entry : table.entries) ++per_group[group_of(entry.operation)];
   std::map<std::string, int> expected = {
-      {"window", 28}, {"menu", 21}, {"tray", 12}, {"path", 8},    {"app", 8},     {"image", 5},
+      {"window", 28}, {"menu", 21},   {"tray", 12},     {"path", 8},   {"app", 8},     {"image", 5},
       {"event", 4},   {"webview", 4}, {"resources", 1}, {"opener", 2}, {"updater", 4},
   };
   EXPECT_EQ(per_group, expected);
@@ -46,9 +45,9 @@ TEST(CompiledGrantTable, EveryGrantIsForLocalPagesInTheMainWindow) {
 TEST(CompiledGrantTable, OpenerAndUpdaterGrants) {
   const GrantTable& table = compiled_grant_table();
   const std::vector<std::string> granted = {
-      "plugin:opener|open_url",    "plugin:opener|reveal_item_in_dir", "plugin:updater|check",
-      "plugin:updater|download",   "plugin:updater|install",           "plugin:updater|download_and_install",
-      "plugin:app|version",        "plugin:resources|close",           "plugin:window|internal_toggle_maximize",
+      "plugin:opener|open_url",  "plugin:opener|reveal_item_in_dir", "plugin:updater|check",
+      "plugin:updater|download", "plugin:updater|install",           "plugin:updater|download_and_install",
+      "plugin:app|version",      "plugin:resources|close",           "plugin:window|internal_toggle_maximize",
   };
   for (const std::string& name : granted) EXPECT_NE(table.find(name), nullptr) << name;
   for (const char* name : {"plugin:opener|open_path", "plugin:app|no_such_op", "plugin:window|set_size",
@@ -105,8 +104,8 @@ TEST(CompiledGrantTable, CarriesEveryManifest) {
     ASSERT_TRUE(json.is_object()) << manifest.group;
     EXPECT_EQ(json["group"], manifest.group);
   }
-  EXPECT_EQ(groups, (std::set<std::string>{"core", "path", "event", "window", "webview", "app", "image", "resources",
-                                           "menu", "tray", "opener", "updater"}));
+  EXPECT_EQ(groups, (std::set<std::string>{"core", "path", "event", "window", "webview", "app", "image",
+                                           "resources", "menu", "tray", "opener", "updater"}));
 }
 
 TEST(GlobMatch, Cases) {

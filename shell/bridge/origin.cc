@@ -30,7 +30,8 @@ std::string lowered(std::string_view text) {
 // runtime reports addresses in their serialised form, so a local page never
 // looks like that, and an address that cannot be read is never local.
 std::optional<HttpAddress> read_http_address(std::string_view url) {
-  if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; })) {
+  if (std::any_of(url.begin(), url.end(),
+                  [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; })) {
     return std::nullopt;
   }
   std::size_t colon = url.find(':');
@@ -53,7 +54,8 @@ std::optional<HttpAddress> read_http_address(std::string_view url) {
   address.host = lowered(host);
   if (port_colon != std::string_view::npos) {
     std::string_view port = authority.substr(port_colon + 1);
-    if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return std::nullopt;
     // Leading zeros go; "http://host:" and the default port both mean no port.
     std::size_t first_digit = port.find_first_not_of('0');
     if (first_digit == std::string_view::npos) first_digit = port.empty() ? 0 : port.size() - 1;
@@ -73,16 +75,18 @@ bool same_origin(const HttpAddress& a, const HttpAddress& b) {
 bool path_under(std::string_view path, std::string_view base) {
   if (base.empty() || base == "/") return true;
   if (path.substr(0, base.size()) != base) return false;
-  return base.back() == '/' || path.size() == base.size() || path[base.size()] == '/' || path[base.size()] == '?' ||
-         path[base.size()] == '#';
+  return base.back() == '/' || path.size() == base.size() || path[base.size()] == '/' ||
+         path[base.size()] == '?' || path[base.size()] == '#';
 }
 
 }  // namespace
 
-CallOrigin classify_origin(std::string_view frame_url, std::string_view local_host, std::string_view start_url) {
+CallOrigin classify_origin(std::string_view frame_url, std::string_view local_host,
+                           std::string_view start_url) {
   std::optional<HttpAddress> page = read_http_address(frame_url);
   if (!page) return CallOrigin::kRemote;
-  if (page->scheme == "http" && page->host == lowered(local_host) && page->port.empty()) return CallOrigin::kLocal;
+  if (page->scheme == "http" && page->host == lowered(local_host) && page->port.empty())
+    return CallOrigin::kLocal;
   std::optional<HttpAddress> start = read_http_address(start_url);
   if (start && same_origin(*page, *start) && path_under(page->path, start->path)) return CallOrigin::kLocal;
   return CallOrigin::kRemote;

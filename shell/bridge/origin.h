@@ -14,6 +14,7 @@
 
 namespace zolvi::shell {
 
-CallOrigin classify_origin(std::string_view frame_url, std::string_view local_host, std::string_view start_url);
+CallOrigin classify_origin(std::string_view frame_url, std::string_view local_host,
+                           std::string_view start_url);
 
 }  // namespace zolvi::shell

@@ -9,9 +9,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace zolvi::shell {
 

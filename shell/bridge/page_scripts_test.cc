@@ -18,9 +18,10 @@ TEST(BridgePageScripts, ComeInTheirOrderWithTheConfigurationWrittenIn) {
 
   const std::string& call_layer = scripts[0];
   EXPECT_EQ(call_layer.find("__ZOLVI_BRIDGE_CONFIG__"), std::string::npos);
-  EXPECT_NE(call_layer.find(
-                R"(const config = {"binding":"__zolviBridge","key":"0123456789abcdef","webviewLabel":"main","windowLabel":"main"};)"),
-            std::string::npos)
+  EXPECT_NE(
+      call_layer.find(
+          R"(const config = {"binding":"__zolviBridge","key":"0123456789abcdef","webviewLabel":"main","windowLabel":"main"};)"),
+      std::string::npos)
       << call_layer;
 }
 

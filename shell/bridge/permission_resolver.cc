@@ -60,7 +60,8 @@ Result<std::vector<std::string>> text_list(const json& object, const char* key, 
   return out;
 }
 
-Result<std::vector<ResolvedScopeEntry>> scope_entries(const json& scope, const char* key, const std::string& where) {
+Result<std::vector<ResolvedScopeEntry>> scope_entries(const json& scope, const char* key,
+                                                      const std::string& where) {
   std::vector<ResolvedScopeEntry> out;
   auto it = scope.find(key);
   if (it == scope.end()) return out;
@@ -69,7 +70,8 @@ Result<std::vector<ResolvedScopeEntry>> scope_entries(const json& scope, const c
     if (!item.is_object()) return make_error(where + ": scope entries must be objects");
     ResolvedScopeEntry entry;
     bool has_url = item.contains("url"), has_path = item.contains("path");
-    if (has_url == has_path) return make_error(where + ": a scope entry needs exactly one of `url` and `path`");
+    if (has_url == has_path)
+      return make_error(where + ": a scope entry needs exactly one of `url` and `path`");
     const json& pattern = has_url ? item["url"] : item["path"];
     if (!pattern.is_string()) return make_error(where + ": scope patterns must be texts");
     entry.target = has_url ? ScopeTarget::kUrl : ScopeTarget::kPath;
@@ -137,7 +139,8 @@ Status read_manifest(const json& manifest, Groups& groups) {
   if (!operations) return operations.take_error();
   for (const std::string& op : *operations) {
     if (!is_name(op)) return make_error(where + ": bad operation name `" + op + "`");
-    if (!group.operations.insert(op).second) return make_error(where + ": operation `" + op + "` listed twice");
+    if (!group.operations.insert(op).second)
+      return make_error(where + ": operation `" + op + "` listed twice");
     group.permissions["allow-" + dashed(op)].allow = {op};
     group.permissions["deny-" + dashed(op)].deny = {op};
   }
@@ -205,7 +208,8 @@ Status expand(const Groups& groups, const std::string& reference, const std::str
     return {};
   }
   auto permission = group->second.permissions.find(name);
-  if (permission == group->second.permissions.end()) return make_error("unknown permission `" + qualified + "`");
+  if (permission == group->second.permissions.end())
+    return make_error("unknown permission `" + qualified + "`");
   for (const std::string& op : permission->second.allow) out.allow.emplace(group_name, op);
   for (const std::string& op : permission->second.deny) out.deny.emplace(group_name, op);
   if (permission->second.has_scope) {
@@ -213,19 +217,21 @@ Status expand(const Groups& groups, const std::string& reference, const std::str
     scope.group = group_name;
     scope.allow.insert(scope.allow.end(), permission->second.scope_allow.begin(),
                        permission->second.scope_allow.end());
-    scope.deny.insert(scope.deny.end(), permission->second.scope_deny.begin(), permission->second.scope_deny.end());
+    scope.deny.insert(scope.deny.end(), permission->second.scope_deny.begin(),
+                      permission->second.scope_deny.end());
   }
   return {};
 }
 
-Status apply_capability(const json& capability, const Groups& groups, std::map<std::string, ResolvedEntry>& entries,
-                        std::vector<ResolvedScope>& scopes) {
+Status apply_capability(const json& capability, const Groups& groups,
+                        std::map<std::string, ResolvedEntry>& entries, std::vector<ResolvedScope>& scopes) {
   if (!capability.is_object()) return make_error("a capability must be a JSON object");
   auto identifier = text_member(capability, "identifier", "capability");
   if (!identifier) return identifier.take_error();
   std::string where = "capability `" + *identifier + "`";
   auto local = capability.find("local");
-  if (local != capability.end() && !local->is_boolean()) return make_error(where + ": `local` must be a boolean");
+  if (local != capability.end() && !local->is_boolean())
+    return make_error(where + ": `local` must be a boolean");
   auto remote = text_list(capability, "remote", where);
   if (!remote) return remote.take_error();
   auto windows = text_list(capability, "windows", where);
@@ -302,10 +308,14 @@ const char* origin_name(CallOrigin origin) {
 
 const char* rule_name(ProgramRule rule) {
   switch (rule) {
-    case ProgramRule::kNoneNamed: return "ProgramRule::kNoneNamed";
-    case ProgramRule::kAny: return "ProgramRule::kAny";
-    case ProgramRule::kNever: return "ProgramRule::kNever";
-    case ProgramRule::kExactly: return "ProgramRule::kExactly";
+    case ProgramRule::kNoneNamed:
+      return "ProgramRule::kNoneNamed";
+    case ProgramRule::kAny:
+      return "ProgramRule::kAny";
+    case ProgramRule::kNever:
+      return "ProgramRule::kNever";
+    case ProgramRule::kExactly:
+      return "ProgramRule::kExactly";
   }
   return "ProgramRule::kNever";
 }
@@ -328,9 +338,9 @@ class SourceWriter {
     if (entries.empty()) return "{}";
     decls_ << "constexpr ScopeEntry " << name << "[] = {\n";
     for (const ResolvedScopeEntry& entry : entries) {
-      decls_ << "    {" << (entry.target == ScopeTarget::kUrl ? "ScopeTarget::kUrl" : "ScopeTarget::kPath") << ", "
-             << literal(entry.pattern) << ", " << rule_name(entry.program_rule) << ", " << literal(entry.program)
-             << "},\n";
+      decls_ << "    {" << (entry.target == ScopeTarget::kUrl ? "ScopeTarget::kUrl" : "ScopeTarget::kPath")
+             << ", " << literal(entry.pattern) << ", " << rule_name(entry.program_rule) << ", "
+             << literal(entry.program) << "},\n";
     }
     decls_ << "};\n";
     return name;
@@ -342,8 +352,10 @@ class SourceWriter {
     for (const ResolvedGrant& grant : grants) {
       std::string remote = labels(grant.remote_urls), windows = labels(grant.windows),
                   webviews = labels(grant.webviews);
-      body << "    {" << origin_name(grant.context) << ", " << remote << ", " << windows << ", " << webviews << ", "
-           << (grant.scope < 0 ? std::string("nullptr") : "&kScopes[" + std::to_string(grant.scope) + "]") << "},\n";
+      body << "    {" << origin_name(grant.context) << ", " << remote << ", " << windows << ", " << webviews
+           << ", "
+           << (grant.scope < 0 ? std::string("nullptr") : "&kScopes[" + std::to_string(grant.scope) + "]")
+           << "},\n";
     }
     decls_ << "constexpr Grant " << name << "[] = {\n" << body.str() << "};\n";
     return name;
@@ -380,7 +392,8 @@ std::string write_table_source(const ResolvedTable& table, const std::vector<Man
 
   std::vector<std::string> allow_scopes, deny_scopes;
   for (std::size_t i = 0; i < table.scopes.size(); ++i) {
-    allow_scopes.push_back(writer.scope_entries(table.scopes[i].allow, "kScope" + std::to_string(i) + "Allow"));
+    allow_scopes.push_back(
+        writer.scope_entries(table.scopes[i].allow, "kScope" + std::to_string(i) + "Allow"));
     deny_scopes.push_back(writer.scope_entries(table.scopes[i].deny, "kScope" + std::to_string(i) + "Deny"));
   }
   std::string scopes = "{}";
@@ -424,7 +437,8 @@ std::string write_table_source(const ResolvedTable& table, const std::vector<Man
          "#include \"shell/bridge/grants.h\"\n\n"
          "namespace zolvi::shell {\n"
          "namespace {\n\n"
-      << decls.str() << "\nconstexpr GrantTable kTable{" << entries << ", " << scopes << ", " << manifest_array
+      << decls.str() << "\nconstexpr GrantTable kTable{" << entries << ", " << scopes << ", "
+      << manifest_array
       << "};\n\n"
          "}  // namespace\n\n"
          "const GrantTable& compiled_grant_table() { return kTable; }\n\n"

@@ -21,10 +21,9 @@
 //   windows, webviews (label patterns), permissions ("group:name").
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.h"
 #include "shell/bridge/grants.h"

@@ -25,8 +25,9 @@ json fruit_manifest() {
 }
 
 json capability(const char* permissions) {
-  return json::parse(std::string(R"({"identifier": "cap", "local": true, "windows": ["main"], "permissions": )") +
-                     permissions + "}");
+  return json::parse(
+      std::string(R"({"identifier": "cap", "local": true, "windows": ["main"], "permissions": )") +
+      permissions + "}");
 }
 
 TEST(PermissionResolver, ResolvesSetsScopesAndDenies) {
@@ -101,7 +102,8 @@ TEST(PermissionResolver, RefusesBrokenInput) {
       {R"({"group": "G!", "operations": []})",
        R"({"identifier": "c", "local": true, "windows": ["main"], "permissions": []})",
        "manifest `G!`: bad group name"},
-      {R"({"group": "g", "operations": ["a"]})", R"({"identifier": "c", "windows": ["main"], "permissions": []})",
+      {R"({"group": "g", "operations": ["a"]})",
+       R"({"identifier": "c", "windows": ["main"], "permissions": []})",
        "capability `c`: grants to no page (neither local nor remote)"},
       {R"({"group": "g", "operations": ["a"]})", R"({"identifier": "c", "local": true, "permissions": []})",
        "capability `c`: names no window and no web view"},

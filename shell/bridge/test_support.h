@@ -7,12 +7,11 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/bridge/dispatcher.h"
 #include "shell/bridge/page_link.h"
@@ -108,8 +107,10 @@ class Harness {
     for (auto& worker : workers) worker.join();
   }
 
-  static std::string message(std::string_view cmd, const nlohmann::json& payload, std::string_view key = kTestKey) {
-    return nlohmann::json{{"cmd", cmd}, {"callback", 1}, {"error", 2}, {"payload", payload}, {"key", key}}.dump();
+  static std::string message(std::string_view cmd, const nlohmann::json& payload,
+                             std::string_view key = kTestKey) {
+    return nlohmann::json{{"cmd", cmd}, {"callback", 1}, {"error", 2}, {"payload", payload}, {"key", key}}
+        .dump();
   }
 
   Caller caller(std::string_view url = kLocalPage, std::uint64_t context = 1) const {
