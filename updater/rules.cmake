@@ -10,3 +10,17 @@ add_library(zolvi_updater_rules STATIC
   ${CMAKE_CURRENT_LIST_DIR}/updater_config.cc
 )
 target_link_libraries(zolvi_updater_rules PUBLIC zolvi_base nlohmann_json::nlohmann_json)
+
+if(ZOLVI_BUILD_TESTS)
+  add_executable(updater_rules_test
+    ${CMAKE_CURRENT_LIST_DIR}/version_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/rfc3339_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/bundle_type_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/release_reader_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/platform_resolution_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/endpoint_template_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/updater_config_test.cc
+  )
+  target_link_libraries(updater_rules_test PRIVATE zolvi_updater_rules GTest::gtest_main)
+  gtest_discover_tests(updater_rules_test)
+endif()
