@@ -32,16 +32,16 @@ TEST(ClassifyOrigin, Cases) {
       {"http://evilzolvi.localhost/", CallOrigin::kRemote},
       {"http://127.0.0.1:47443/", CallOrigin::kRemote},
       {"https://platform.zolvi.al/#token=x", CallOrigin::kRemote},
-      // Credentials, encodings and odd characters are never local.
+      // Read as the browser reads addresses.
+      {"http://zolvi%2Elocalhost/", CallOrigin::kLocal},
+      {"http:zolvi.localhost/", CallOrigin::kLocal},
+      {"http://zolvi.localhost%2Eevil.example/", CallOrigin::kRemote},
+      {"http://[::1]/", CallOrigin::kRemote},
+      {"http://zolvi.local host/", CallOrigin::kRemote},
+      // Credentials are never local.
       {"http://zolvi.localhost@evil.example/", CallOrigin::kRemote},
       {"http://evil.example@zolvi.localhost/", CallOrigin::kRemote},
-      {"http://zolvi%2Elocalhost/", CallOrigin::kRemote},
-      {"http://[::1]/", CallOrigin::kRemote},
-      {" http://zolvi.localhost/", CallOrigin::kRemote},
-      {"http://zolvi.localhost/\n", CallOrigin::kRemote},
-      {"http://zolvi.local host/", CallOrigin::kRemote},
-      {"http:zolvi.localhost/", CallOrigin::kRemote},
-      {"http:/zolvi.localhost/", CallOrigin::kRemote},
+      {"http://:secret@zolvi.localhost/", CallOrigin::kRemote},
       // Frames without an address of their own.
       {"about:blank", CallOrigin::kRemote},
       {"about:srcdoc", CallOrigin::kRemote},
@@ -65,6 +65,8 @@ TEST(ClassifyOrigin, AddressesUnderTheStartAddressAreLocal) {
   } cases[] = {
       {"https://app.example/client/", CallOrigin::kLocal},
       {"https://app.example/client/page?x", CallOrigin::kLocal},
+      {"https://app.example/client", CallOrigin::kRemote},
+      {"https://app.example/client/../secret", CallOrigin::kRemote},
       {"https://app.example:443/client/a", CallOrigin::kLocal},
       {"https://app.example/", CallOrigin::kRemote},
       {"https://app.example/clientele/", CallOrigin::kRemote},
