@@ -1,3 +1,33 @@
-# Start-up and the run routine.
-add_library(zolvi_shell STATIC app.cc)
-target_link_libraries(zolvi_shell PUBLIC zolvi_base)
+# Start-up, ShellConfig and the run routine.
+
+add_library(zolvi_shell_placement STATIC window_placement.cc)
+target_link_libraries(zolvi_shell_placement PUBLIC zolvi_base)
+
+if(NOT TARGET zolvi_shell_assets)
+  # FIXME: the client cannot be built before the asset table is part of the
+  # build; until then only the window placement is.
+  message(STATUS "The asset table is not part of the build yet: the client is left out")
+  add_library(zolvi_shell INTERFACE)
+  if(ZOLVI_BUILD_TESTS)
+    add_executable(shell_placement_test window_placement_test.cc)
+    target_link_libraries(shell_placement_test PRIVATE zolvi_shell_placement GTest::gtest_main)
+    gtest_discover_tests(shell_placement_test)
+  endif()
+  return()
+endif()
+
+add_library(zolvi_shell STATIC
+  app.cc
+  shell_config.cc)
+target_link_libraries(zolvi_shell
+  PUBLIC zolvi_base zolvi_platform zolvi_shell_assets zolvi_shell_placement nlohmann_json::nlohmann_json
+  PRIVATE zolvi_updater_rules Threads::Threads)
+
+if(ZOLVI_BUILD_TESTS)
+  add_executable(shell_app_test
+    app_test.cc
+    shell_config_test.cc
+    window_placement_test.cc)
+  target_link_libraries(shell_app_test PRIVATE zolvi_shell zolvi_updater_rules GTest::gtest_main)
+  gtest_discover_tests(shell_app_test)
+endif()

@@ -1,6 +1,4 @@
 // The process entry: hands control to the shell's run routine.
-namespace zolvi::shell {
-int run(int argc, char** argv);
-}
+#include "shell/app.h"
 
 int main(int argc, char** argv) { return zolvi::shell::run(argc, argv); }

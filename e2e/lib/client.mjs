@@ -1,0 +1,134 @@
+// Starts the real client binary for browser tests and attaches Playwright to
+// its runtime.
+//
+//   const client = await startClient();            // headless, fresh profile
+//   await client.page.locator("#username").fill("x");
+//   await client.close();
+//
+// startClient({ profileDir, env, headless = true, extraArgs = [] }) runs
+// $ZOLVI_TEST_DIR/zolvi with
+//   WEBVIEW2_USER_DATA_FOLDER          profileDir (a fresh temporary folder,
+//                                      removed by close(), when not given)
+//   WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS  --remote-debugging-port=0 so that
+//                                      Playwright can attach, --headless=new
+//                                      unless headless is false, --no-sandbox
+//                                      as root, the test CA's key hash as
+//                                      --ignore-certificate-errors-spki-list,
+//                                      then extraArgs
+// plus `env` on top of this process's environment. It waits for the
+// profile's DevToolsActivePort, connects with connectOverCDP and waits for the
+// start page (the first page under the local origin) to load.
+//
+// Resolves to { proc, browser, page, stderr, exited, close }:
+//   proc     the client's ChildProcess
+//   browser  Playwright's Browser over the runtime's debugging port
+//   page     the start page, loaded
+//   stderr   lines the client (and its runtime) wrote to standard error so far
+//   exited   a promise of the client's exit code (128 + n after signal n)
+//   close()  disconnects, ends the client (SIGTERM) if it still runs, waits
+//            for it and removes a temporary profile
+// Rejects with the collected standard error if the client ends or no page
+// appears within `timeoutMs` (20 s).
+
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+export const LOCAL_ORIGIN = "http://zolvi.localhost";
+
+export function testDir() {
+  const dir = process.env.ZOLVI_TEST_DIR;
+  if (!dir) throw new Error("ZOLVI_TEST_DIR must name the test build folder");
+  return path.resolve(dir);
+}
+
+// The client's own part of the runtime arguments for a test start.
+export function testBrowserArgs({ headless = true, extraArgs = [] } = {}) {
+  const args = ["--remote-debugging-port=0"];
+  if (headless) args.push("--headless=new");
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const spki = path.join(testDir(), "testca", "spki.txt");
+  if (existsSync(spki)) args.push(`--ignore-certificate-errors-spki-list=${readFileSync(spki, "utf8").trim()}`);
+  return [...args, ...extraArgs];
+}
+
+// Runs the client and collects its standard error; nothing is attached.
+export function spawnClient({ profileDir, env = {}, args = [] } = {}) {
+  const proc = spawn(path.join(testDir(), "zolvi"), args, {
+    env: { ...process.env, WEBVIEW2_USER_DATA_FOLDER: profileDir, ...env },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  const stderr = [];
+  let partial = "";
+  proc.stderr.setEncoding("utf8");
+  proc.stderr.on("data", (chunk) => {
+    const lines = (partial + chunk).split("\n");
+    partial = lines.pop();
+    stderr.push(...lines);
+  });
+  const exited = new Promise((resolve) => {
+    proc.on("exit", (code, signal) => {
+      if (partial) stderr.push(partial), (partial = "");
+      resolve(code ?? 128 + (os.constants.signals[signal] ?? 0));
+    });
+  });
+  return { proc, stderr, exited };
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function startClient({ profileDir, env = {}, headless = true, extraArgs = [], timeoutMs = 20000 } = {}) {
+  const ownProfile = !profileDir;
+  profileDir ??= mkdtempSync(path.join(os.tmpdir(), "zolvi-client-"));
+  const portFile = path.join(profileDir, "DevToolsActivePort");
+  rmSync(portFile, { force: true });
+
+  const { proc, stderr, exited } = spawnClient({
+    profileDir,
+    env: {
+      WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: testBrowserArgs({ headless, extraArgs }).join(" "),
+      ...env,
+    },
+  });
+  let code = null;
+  exited.then((c) => (code = c));
+  const deadline = Date.now() + timeoutMs;
+  const fail = async (why) => {
+    if (code === null) proc.kill("SIGKILL");
+    await exited;
+    if (ownProfile) rmSync(profileDir, { recursive: true, force: true });
+    throw new Error(`${why}; exit code ${code}; stderr:\n${stderr.join("\n")}`);
+  };
+
+  let endpoint;
+  while (!endpoint) {
+    if (code !== null) return fail("the client ended before its runtime listened");
+    if (Date.now() > deadline) return fail("no DevToolsActivePort in time");
+    const text = existsSync(portFile) ? readFileSync(portFile, "utf8").split("\n") : [];
+    if (text.length >= 2 && text[1]) endpoint = `ws://127.0.0.1:${text[0].trim()}${text[1].trim()}`;
+    else await sleep(25);
+  }
+
+  const browser = await chromium.connectOverCDP(endpoint);
+  let page;
+  while (!page) {
+    if (code !== null) return fail("the client ended before its start page appeared");
+    if (Date.now() > deadline) return fail("no start page in time");
+    page = browser
+      .contexts()
+      .flatMap((context) => context.pages())
+      .find((p) => p.url().startsWith(LOCAL_ORIGIN + "/"));
+    if (!page) await sleep(25);
+  }
+  await page.waitForLoadState("load");
+
+  async function close() {
+    await browser.close().catch(() => {});
+    if (code === null) proc.kill("SIGTERM");
+    await exited;
+    if (ownProfile) rmSync(profileDir, { recursive: true, force: true });
+  }
+  return { proc, browser, page, stderr, exited, close, profileDir };
+}

@@ -1,0 +1,110 @@
+#include "shell/shell_config.h"
+
+#include <gtest/gtest.h>
+
+#include "base/build_settings.h"
+
+namespace zolvi::shell {
+namespace {
+
+TEST(ShellConfig, IdentityAndPackage) {
+  auto config = make_shell_config();
+  ASSERT_TRUE(config.ok()) << config.error();
+  EXPECT_EQ(config->product_name, "Zolvi");
+  EXPECT_EQ(config->version, "0.2.0");
+  EXPECT_EQ(config->identifier, "al.zolvi.app");
+  EXPECT_EQ(config->package.name, "Zolvi");
+  EXPECT_EQ(config->package.version, "0.2.0");
+  EXPECT_EQ(config->package.description, "Professional ECU Tuning Platform");
+  EXPECT_EQ(config->package.authors, "Zolvi <support@zolvi.al>");
+  EXPECT_EQ(config->content_security_policy, std::nullopt);
+  EXPECT_TRUE(config->global_bridge);
+  EXPECT_EQ(config->runtime_install_mode, RuntimeInstallMode::kInstalled);
+}
+
+TEST(ShellConfig, OneMainWindow) {
+  auto config = make_shell_config();
+  ASSERT_TRUE(config.ok());
+  ASSERT_EQ(config->windows.size(), 1u);
+  const WindowSpec& w = config->windows[0];
+  EXPECT_TRUE(w.create);
+  EXPECT_EQ(w.label, "main");
+  EXPECT_EQ(w.url, "index.html");
+  EXPECT_EQ(w.title, "Zolvi - Professional ECU Tuning Platform");
+  EXPECT_EQ(w.width, 1400);
+  EXPECT_EQ(w.height, 900);
+  EXPECT_EQ(w.min_width, 1100);
+  EXPECT_EQ(w.min_height, 700);
+  EXPECT_EQ(w.max_width, std::nullopt);
+  EXPECT_EQ(w.max_height, std::nullopt);
+  EXPECT_EQ(w.x, std::nullopt);
+  EXPECT_EQ(w.y, std::nullopt);
+  EXPECT_TRUE(w.center);
+
+  struct Flag {
+    const char* key;
+    bool value;
+    bool expected;
+  } flags[] = {
+      {"resizable", w.resizable, true},
+      {"maximizable", w.maximizable, true},
+      {"minimizable", w.minimizable, true},
+      {"closable", w.closable, true},
+      {"decorations", w.decorations, true},
+      {"shadow", w.shadow, true},
+      {"visible", w.visible, true},
+      {"focus", w.focus, true},
+      {"focusable", w.focusable, true},
+      {"fullscreen", w.fullscreen, false},
+      {"maximized", w.maximized, false},
+      {"transparent", w.transparent, false},
+      {"alwaysOnTop", w.always_on_top, false},
+      {"alwaysOnBottom", w.always_on_bottom, false},
+      {"skipTaskbar", w.skip_taskbar, false},
+      {"contentProtected", w.content_protected, false},
+      {"visibleOnAllWorkspaces", w.visible_on_all_workspaces, false},
+      {"dragDropEnabled", w.drag_drop_enabled, true},
+      {"zoomHotkeysEnabled", w.zoom_hotkeys_enabled, false},
+      {"incognito", w.incognito, false},
+      {"browserExtensionsEnabled", w.browser_extensions_enabled, false},
+      {"useHttpsScheme", w.use_https_scheme, false},
+      {"generalAutofillEnabled", w.general_autofill_enabled, true},
+  };
+  for (const Flag& flag : flags) EXPECT_EQ(flag.value, flag.expected) << flag.key;
+
+  EXPECT_EQ(w.user_agent, std::nullopt);
+  EXPECT_EQ(w.additional_browser_args, std::nullopt);
+  EXPECT_EQ(w.data_directory, std::nullopt);
+  EXPECT_EQ(w.proxy_url, std::nullopt);
+  EXPECT_EQ(w.devtools, std::nullopt);
+  EXPECT_EQ(w.theme, std::nullopt);
+  EXPECT_EQ(w.background_color, std::nullopt);
+}
+
+TEST(ShellConfig, UpdaterSettingsComeFromTheBuildSettings) {
+  auto config = make_shell_config();
+  ASSERT_TRUE(config.ok());
+  ASSERT_EQ(config->plugins.size(), 1u);
+  const nlohmann::json& updater = config->plugins.at("updater");
+  EXPECT_EQ(updater["endpoints"], nlohmann::json::array({std::string(settings::kUpdateEndpoint)}));
+  EXPECT_EQ(updater["pubkey"], std::string(settings::kUpdaterPubkey));
+  EXPECT_EQ(updater["windows"]["installMode"], "passive");
+}
+
+TEST(ShellConfig, WindowIconIs32By32Rgba) {
+  auto config = make_shell_config();
+  ASSERT_TRUE(config.ok());
+  EXPECT_EQ(config->window_icon.width, 32u);
+  EXPECT_EQ(config->window_icon.height, 32u);
+  EXPECT_EQ(config->window_icon.pixels.size(), 4096u);
+  // Transparent corners, an opaque centre.
+  EXPECT_EQ(config->window_icon.pixels[3], 0);
+  EXPECT_EQ(config->window_icon.pixels[(16 * 32 + 16) * 4 + 3], 255);
+}
+
+TEST(ShellConfig, DefaultBrowserArguments) {
+  EXPECT_EQ(kDefaultBrowserArguments, "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection");
+}
+
+}  // namespace
+}  // namespace zolvi::shell
