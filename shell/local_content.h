@@ -1,0 +1,66 @@
+// The answers to the web view's requests for the local origin
+// ("http://zolvi.localhost/..."), taken from the compiled-in asset table.
+// Nothing is read from disk and nothing reaches the network.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/asset_table.h"
+
+namespace zolvi::shell {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct LocalResponse {
+  int status = 200;
+  std::vector<HttpHeader> headers;
+  std::string body;
+};
+
+// Answers requests under the local origin from the asset table. Stateless and
+// thread-safe: it keeps a reference to `assets`, which must outlive it, and
+// every answer decompresses into its own buffer.
+//
+// Any address yields an answer: a known file, the start page for any name not
+// in the table, or status 500 "asset not found: <path>" for a table without a
+// start page. Dot components in the path are resolved within the table's root
+// ("/a/../b" is "/b", and ".." at the root stays at the root), so no request
+// names anything outside the table; the table is the only thing consulted.
+class LocalContentHandler {
+ public:
+  LocalContentHandler(const AssetTable& assets, std::string origin);  // origin e.g. "http://zolvi.localhost"
+
+  LocalResponse answer(std::string_view url) const;  // full request address
+
+ private:
+  const AssetTable& assets_;
+  std::string origin_;
+};
+
+// The steps of an answer, for the handler and its tests.
+
+// The path that a request address names: query and fragment cut off, the
+// origin removed, one trailing "/" removed, percent-decoded (invalid UTF-8
+// becomes U+FFFD), the leading character dropped; "index.html" when empty.
+std::string requested_path(std::string_view url, std::string_view origin);
+
+// The asset key of a path: components split at "/" and "\", empty and "."
+// components dropped, ".." removing the component before it (never going above
+// the root), joined with "/" after one leading "/".
+std::string asset_key(std::string_view path);
+
+// The content type served for `path` (the requested name) with `body`: a
+// recognised binary file signature first (not for ".svg" names), then the
+// extension, "text/html" when neither tells.
+std::string_view content_type_for(std::string_view path, std::string_view body);
+
+// `bytes` as valid UTF-8: every invalid sequence becomes U+FFFD (one per
+// maximal invalid subpart, as web browsers decode).
+std::string repair_utf8(std::string bytes);
+
+}  // namespace zolvi::shell

@@ -1,0 +1,233 @@
+// Build-time program that turns the staged page folder into the compiled-in
+// asset table: every regular file is stored Brotli-compressed (quality 11)
+// under its asset key, and every script gets its hash expression. Writes one
+// C++ source defining make_compiled_asset_table().
+//
+//   zolvi_asset_packer <page folder> <output .cc>
+//
+// Fails (exit status 1, reason on standard error) on an unreadable file, a
+// name the local origin could not address, or an encoder fault.
+
+#include <brotli/decode.h>
+#include <brotli/encode.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "tools/script_hash.h"
+
+namespace zolvi::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PackedFile {
+  std::string key;
+  std::size_t size = 0;
+  std::string compressed;
+};
+
+Result<std::string> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return make_error("cannot open " + path.string());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return make_error("cannot read " + path.string());
+  return bytes.str();
+}
+
+Result<std::string> compress(std::string_view bytes, const std::string& key) {
+  std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
+  std::size_t out_size = out.size();
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+                             reinterpret_cast<const std::uint8_t*>(bytes.data()), &out_size,
+                             reinterpret_cast<std::uint8_t*>(out.data()))) {
+    return make_error("Brotli encoder failed on " + key);
+  }
+  out.resize(out_size);
+
+  // Read it back, so that a fault of the encoder stops the build instead of
+  // shipping an entry that the client would never serve.
+  std::string check(bytes.size(), '\0');
+  std::size_t check_size = check.size();
+  if (BrotliDecoderDecompress(out.size(), reinterpret_cast<const std::uint8_t*>(out.data()), &check_size,
+                              reinterpret_cast<std::uint8_t*>(check.data())) !=
+          BROTLI_DECODER_RESULT_SUCCESS ||
+      check_size != bytes.size() || check != bytes) {
+    return make_error("Brotli round trip failed on " + key);
+  }
+  return out;
+}
+
+// The asset key of a file: "/" + its path below the folder with "/" between
+// components. The local-content handler splits request paths at "/" and "\",
+// so a name holding a backslash could never be asked for.
+Result<std::string> asset_key(const fs::path& relative) {
+  std::string key;
+  for (const fs::path& part : relative) {
+    const std::string name = part.string();
+    if (name.empty() || name == "." || name == ".." || name.find('\\') != std::string::npos) {
+      return make_error("page file name cannot be served: " + relative.string());
+    }
+    key += '/';
+    key += name;
+  }
+  return key;
+}
+
+Result<std::vector<PackedFile>> pack_folder(const fs::path& root, std::vector<std::string>& script_hashes) {
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) return make_error("not a folder: " + root.string());
+
+  std::vector<PackedFile> files;
+  fs::recursive_directory_iterator it(root, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    auto key = asset_key(it->path().lexically_relative(root));
+    if (!key) return key.take_error();
+    auto bytes = read_file(it->path());
+    if (!bytes) return bytes.take_error();
+    auto compressed = compress(*bytes, *key);
+    if (!compressed) return compressed.take_error();
+    files.push_back(PackedFile{*key, bytes->size(), std::move(*compressed)});
+  }
+  if (ec) return make_error("cannot list " + root.string() + ": " + ec.message());
+
+  std::sort(files.begin(), files.end(),
+            [](const PackedFile& a, const PackedFile& b) { return a.key < b.key; });
+
+  script_hashes.clear();
+  for (const PackedFile& file : files) {
+    if (!file.key.ends_with(".js")) continue;
+    auto bytes = read_file(root / file.key.substr(1));
+    if (!bytes) return bytes.take_error();
+    script_hashes.push_back(script_hash_expression(*bytes));
+  }
+  return files;
+}
+
+// A C++ string literal holding `text`; page names are plain, but nothing in a
+// name may break the generated source.
+std::string cpp_literal(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f || c == '?') {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\%03o", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string generate(const std::vector<PackedFile>& files, const std::vector<std::string>& script_hashes) {
+  std::string out;
+  out +=
+      "// Generated by zolvi_asset_packer from the staged page folder; do not edit.\n"
+      "#include <cstdint>\n"
+      "#include <span>\n"
+      "#include <string_view>\n"
+      "\n"
+      "#include \"shell/asset_table.h\"\n"
+      "\n"
+      "namespace zolvi::shell {\n"
+      "namespace {\n";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const PackedFile& file = files[i];
+    out += "\n// " + file.key + ": " + std::to_string(file.size) + " bytes, " +
+           std::to_string(file.compressed.size()) + " compressed\n";
+    out += "constexpr std::uint8_t kAsset" + std::to_string(i) + "[] = {";
+    for (std::size_t b = 0; b < file.compressed.size(); ++b) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02x,", static_cast<unsigned char>(file.compressed[b]));
+      out += (b % 16 == 0) ? "\n    " : " ";
+      out += hex;
+    }
+    out += "\n};\n";
+  }
+
+  out += "\n";
+  if (files.empty()) {
+    out += "constexpr std::span<const AssetEntry> kEntries;\n";
+  } else {
+    out += "constexpr AssetEntry kEntries[] = {\n";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      out += "    {" + cpp_literal(files[i].key) + ", kAsset" + std::to_string(i) + ", " +
+             std::to_string(files[i].size) + "},\n";
+    }
+    out += "};\n";
+  }
+  if (script_hashes.empty()) {
+    out += "constexpr std::span<const std::string_view> kScriptHashes;\n";
+  } else {
+    out += "constexpr std::string_view kScriptHashes[] = {\n";
+    for (const std::string& hash : script_hashes) out += "    " + cpp_literal(hash) + ",\n";
+    out += "};\n";
+  }
+  out +=
+      "\n"
+      "}  // namespace\n"
+      "\n"
+      "AssetTable make_compiled_asset_table() { return AssetTable(kEntries, kScriptHashes); }\n"
+      "\n"
+      "}  // namespace zolvi::shell\n";
+  return out;
+}
+
+// Written whole to a temporary file and renamed, so that an interrupted build
+// never leaves half a table behind.
+Status write_file(const fs::path& path, const std::string& text) {
+  const fs::path temporary = path.string() + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) return make_error("cannot write " + temporary.string());
+  }
+  std::error_code ec;
+  fs::rename(temporary, path, ec);
+  if (ec) return make_error("cannot write " + path.string() + ": " + ec.message());
+  return {};
+}
+
+int run(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: zolvi_asset_packer <page folder> <output .cc>\n";
+    return 1;
+  }
+  if (sodium_init() < 0) {
+    std::cerr << "zolvi_asset_packer: libsodium failed to start\n";
+    return 1;
+  }
+  std::vector<std::string> script_hashes;
+  auto files = pack_folder(argv[1], script_hashes);
+  if (!files) {
+    std::cerr << "zolvi_asset_packer: " << files.error() << "\n";
+    return 1;
+  }
+  if (auto written = write_file(argv[2], generate(*files, script_hashes)); !written) {
+    std::cerr << "zolvi_asset_packer: " << written.error() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace zolvi::tools
+
+int main(int argc, char** argv) { return zolvi::tools::run(argc, argv); }
