@@ -11,7 +11,9 @@
 #include "platform/browser_arguments.h"
 #include "platform/monitor.h"
 #include "platform/runtime_missing_dialog.h"
+#include "shell/bridge/page_scripts.h"
 #include "shell/window_placement.h"
+#include "updater/bundle_type.h"
 #include "updater/updater_config.h"
 
 namespace zolvi::shell {
@@ -75,7 +77,30 @@ Result<std::unique_ptr<App>> App::build(const AppBuilder& builder, ShellConfig c
   std::unique_ptr<App> app(new App(std::move(config), std::move(arguments)));
   app->local_content_ = std::make_unique<LocalContentHandler>(app->config_.assets, app->local_origin_);
 
-  // FIXME: the bridge's built-in operation groups are registered here.
+  // The script bridge with its built-in groups: its scripts go into every
+  // document, its binding carries every call, and answers go back into the
+  // calling context as data.
+  const std::string label = app->config_.windows.empty() ? "main" : app->config_.windows.front().label;
+  app->bridge_ = std::make_unique<Bridge>(Bridge::Options{
+      .app = {app->config_.package.name, app->config_.package.version, app->config_.identifier,
+              std::string(updater::bundle_type_name(updater::current_bundle_type()))},
+      .local_host = std::string(settings::kLocalHost),
+      .start_url = app->config_.windows.empty() ? app->local_origin_ + "/"
+                                                : app->start_url(app->config_.windows.front()),
+      .labels = {label, label},
+      .global = app->config_.global_bridge ? GlobalBridge::kOn : GlobalBridge::kOff,
+      .post = [host = &app->host_](std::function<void()> task) { host->post(std::move(task)); },
+  });
+  for (const std::string& script : app->bridge_->page_scripts()) app->host_.add_init_script(script);
+  app->host_.add_binding(
+      std::string(kBridgeBinding), [app = app.get(), label](const platform::BindingCall& call) {
+        platform::ContextHandle context = call.context;
+        app->bridge_->handle(call.payload, Caller{call.frame_url, label, label, context.id},
+                             [host = &app->host_, context](const nlohmann::json& message) {
+                               host->call_in_context(context, bridge_receive_function(), message.dump());
+                             });
+      });
+  app->add_pre_exit_cleanup([resources = app->bridge_->resources()] { resources->clear_all(); });
 
   static const nlohmann::json kNoSettings;
   for (const Plugin& plugin : builder.plugins()) {

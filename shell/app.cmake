@@ -20,7 +20,8 @@ add_library(zolvi_shell STATIC
   app.cc
   shell_config.cc)
 target_link_libraries(zolvi_shell
-  PUBLIC zolvi_base zolvi_platform zolvi_shell_assets zolvi_shell_placement nlohmann_json::nlohmann_json
+  PUBLIC zolvi_base zolvi_platform zolvi_shell_assets zolvi_shell_bridge zolvi_shell_placement
+         nlohmann_json::nlohmann_json
   PRIVATE zolvi_updater_rules Threads::Threads)
 
 if(ZOLVI_BUILD_TESTS)

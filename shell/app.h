@@ -29,6 +29,7 @@
 #include "base/result.h"
 #include "platform/web_view_host.h"
 #include "platform/webview_runtime.h"
+#include "shell/bridge/bridge.h"
 #include "shell/local_content.h"
 #include "shell/shell_config.h"
 
@@ -74,6 +75,9 @@ class App {
   const ShellConfig& config() const { return config_; }
   platform::WebViewHost& host() { return host_; }
 
+  // The script bridge; plug-ins register their operation groups with it.
+  Bridge& bridge() { return *bridge_; }
+
   // The process's command-line arguments, the program path first. The client
   // gives them no meaning; the updater passes them on to the installer.
   const std::vector<std::string>& arguments() const { return arguments_; }
@@ -103,6 +107,8 @@ class App {
   std::optional<platform::WebViewRuntime> runtime_;
   std::unique_ptr<LocalContentHandler> local_content_;
   platform::WebViewHost host_;
+  // After host_: its background tasks end before the host goes.
+  std::unique_ptr<Bridge> bridge_;
   std::mutex cleanup_mutex_;
   std::vector<std::function<void()>> cleanup_;
 };

@@ -17,7 +17,7 @@ class Bridge::Workers {
 
 Bridge::Bridge(Options options) : workers_(std::make_unique<Workers>(options.background_threads)) {
   InvocationKey key = InvocationKey::generate();
-  page_scripts_ = bridge_page_scripts(key, options.labels);
+  page_scripts_ = bridge_page_scripts(key, options.labels, options.global);
   dispatcher_ = std::make_unique<Dispatcher>(Dispatcher::Options{
       .key = std::move(key),
       .local_host = std::move(options.local_host),

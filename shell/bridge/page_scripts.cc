@@ -13,7 +13,7 @@ constexpr std::string_view kConfigSlot = "__ZOLVI_BRIDGE_CONFIG__";
 
 }  // namespace
 
-std::vector<std::string> bridge_page_scripts(const InvocationKey& key, BridgeLabels labels) {
+std::vector<std::string> bridge_page_scripts(const InvocationKey& key, BridgeLabels labels, GlobalBridge global) {
   nlohmann::json config = {
       {"key", key.text()},
       {"windowLabel", labels.window},
@@ -25,6 +25,7 @@ std::vector<std::string> bridge_page_scripts(const InvocationKey& key, BridgeLab
   // character escaped it cannot end the script early or change its meaning.
   call_layer.replace(call_layer.find(kConfigSlot), kConfigSlot.size(),
                      config.dump(-1, ' ', /*ensure_ascii=*/true));
+  if (global == GlobalBridge::kOff) return {std::move(call_layer), std::string(packed::link_hook())};
   return {
       std::move(call_layer),          std::string(packed::bridge()),    std::string(packed::opener()),
       std::string(packed::updater()), std::string(packed::link_hook()),

@@ -18,11 +18,16 @@ struct BridgeLabels {
   std::string_view webview;  // "main"
 };
 
+// Whether pages get the global ScriptBridge object with its members.
+enum class GlobalBridge { kOn, kOff };
+
 // The scripts in the order pages run them: the call layer (with the key, the
 // labels and the binding name written in as JSON), ScriptBridge with its
 // built-in groups, the link opener's member, the updater's member, and the
-// link hook. Called once at start-up.
-std::vector<std::string> bridge_page_scripts(const InvocationKey& key, BridgeLabels labels);
+// link hook. With GlobalBridge::kOff only the call layer and the link hook.
+// Called once at start-up.
+std::vector<std::string> bridge_page_scripts(const InvocationKey& key, BridgeLabels labels,
+                                             GlobalBridge global = GlobalBridge::kOn);
 
 // The function declaration the host calls in a page's execution context to
 // hand it one message (an answer or a channel message) as its argument.

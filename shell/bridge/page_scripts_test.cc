@@ -25,6 +25,13 @@ TEST(BridgePageScripts, ComeInTheirOrderWithTheConfigurationWrittenIn) {
       << call_layer;
 }
 
+TEST(BridgePageScripts, WithoutTheGlobalObjectOnlyTheCallLayerAndTheLinkHook) {
+  std::vector<std::string> scripts = bridge_page_scripts(InvocationKey("k"), {"main", "main"}, GlobalBridge::kOff);
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_NE(scripts[0].find(R"("key":"k")"), std::string::npos);
+  EXPECT_EQ(scripts[1], packed::link_hook());
+}
+
 TEST(BridgePageScripts, TheConfigurationCannotBreakOutOfItsExpression) {
   InvocationKey key("\"};alert(1);//\xe2\x80\xa8</script>");
   std::string call_layer = bridge_page_scripts(key, {"main", "main"})[0];
