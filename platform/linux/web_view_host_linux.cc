@@ -159,6 +159,7 @@ class WebViewHost::Impl {
   void on_child_ended(const BrowserProcess::Ending& ending);
   void finish(int status);
   void fail(Error error);
+  void command_failed(std::string_view what, const std::string& error);
   void stop();
 
   asio::io_context loop_;
@@ -235,7 +236,7 @@ Status WebViewHost::Impl::open_window(WebViewOptions options) {
   auto pending = std::make_shared<int>(options_.trusted_origin.empty() ? 1 : 2);
   auto then_attach = [this, pending](Result<json> reply, const char* what) {
     if (!reply) {
-      fail(make_error(std::string(what) + ": " + reply.error()));
+      command_failed(what, reply.error());
       return;
     }
     if (--*pending > 0) return;
@@ -348,8 +349,14 @@ void WebViewHost::Impl::send_to_start(const std::string& session_id, Session& se
   if (session.start_navigation) return;
   session.start_navigation = true;
   fit_window(session_id, session.target_id);
-  pipe_->send("Page.navigate", {{"url", options_.start_url}}, session_id, [this](Result<json> reply) {
-    if (!reply) fail(make_error("cannot open the start page: " + reply.error()));
+  // The page's renderer keeps the scripts added for new documents; a
+  // navigation that starts before it has taken them can open the start page
+  // without them (seen as a start page without ScriptBridge). One round trip
+  // through the same renderer has it take everything sent before.
+  pipe_->send("Runtime.evaluate", {{"expression", "0"}}, session_id, [this, session_id](Result<json>) {
+    pipe_->send("Page.navigate", {{"url", options_.start_url}}, session_id, [this](Result<json> reply) {
+      if (!reply) command_failed("cannot open the start page", reply.error());
+    });
   });
 }
 
@@ -509,6 +516,14 @@ void WebViewHost::Impl::fail(Error error) {
   bool was_finishing = finishing_;
   finish(1);
   if (was_finishing) stop();
+}
+
+// A command the start depends on failed. When the browser has gone away
+// meanwhile, how it ended decides instead (a start handed to a browser
+// already running ends this one cleanly).
+void WebViewHost::Impl::command_failed(std::string_view what, const std::string& error) {
+  if (!pipe_ || !pipe_->is_open()) return;
+  fail(make_error(std::string(what) + ": " + error));
 }
 
 void WebViewHost::Impl::stop() {
