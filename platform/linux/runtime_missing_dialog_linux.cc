@@ -19,6 +19,7 @@ namespace {
 // the enumerations are GTK 3's.
 constexpr int kGtkMessageError = 3;
 constexpr int kGtkButtonsOk = 1;
+constexpr int kGtkIconSizeDialog = 6;
 
 struct GList {
   void* data;
@@ -32,6 +33,9 @@ struct Gtk {
   void (*message_dialog_set_markup)(void*, const char*);
   void* (*message_dialog_get_message_area)(void*);
   void (*window_set_title)(void*, const char*);
+  void* (*image_new_from_icon_name)(const char*, int);
+  void (*message_dialog_set_image)(void*, void*);
+  void (*widget_show)(void*);
   GList* (*container_get_children)(void*);
   unsigned long (*label_get_type)();
   int (*type_check_instance_is_a)(void*, unsigned long);
@@ -57,6 +61,9 @@ bool load_gtk(Gtk& gtk) {
          load(library, "gtk_message_dialog_set_markup", gtk.message_dialog_set_markup) &&
          load(library, "gtk_message_dialog_get_message_area", gtk.message_dialog_get_message_area) &&
          load(library, "gtk_window_set_title", gtk.window_set_title) &&
+         load(library, "gtk_image_new_from_icon_name", gtk.image_new_from_icon_name) &&
+         load(library, "gtk_message_dialog_set_image", gtk.message_dialog_set_image) &&
+         load(library, "gtk_widget_show", gtk.widget_show) &&
          load(library, "gtk_container_get_children", gtk.container_get_children) &&
          load(library, "gtk_label_get_type", gtk.label_get_type) &&
          load(library, "g_type_check_instance_is_a", gtk.type_check_instance_is_a) &&
@@ -106,6 +113,10 @@ void show_runtime_missing_dialog() {
 
   void* dialog = gtk.message_dialog_new(nullptr, 0, kGtkMessageError, kGtkButtonsOk, "%s", "");
   gtk.window_set_title(dialog, std::string(kRuntimeMissingTitle).c_str());
+  // GTK 3 no longer shows the message type's icon by itself.
+  void* icon = gtk.image_new_from_icon_name("dialog-error", kGtkIconSizeDialog);
+  gtk.widget_show(icon);
+  gtk.message_dialog_set_image(dialog, icon);
   std::string address = escape_markup(kRuntimeDownloadAddress);
   std::string markup = escape_markup(kRuntimeMissingBeforeLink) + "<a href=\"" + address + "\">" + address + "</a>" +
                        escape_markup(kRuntimeMissingAfterLink);

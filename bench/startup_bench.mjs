@@ -1,0 +1,143 @@
+// Start-up benchmark: the time from starting the client to its start page's
+// DOMContentLoaded, next to the same runtime started bare on the same page
+// file, in the same run and with warm profiles; and the client process's own
+// peak memory (VmHWM of the zolvi process, not of its runtime).
+//
+//   ZOLVI_TEST_DIR=build-test node bench/startup_bench.mjs [rounds]
+//
+// Goals: client time at most 1.15 times the bare runtime's; peak memory under
+// 15 MiB. Prints figures; asserts nothing.
+
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+
+import { spawnClient, testBrowserArgs, testDir } from "../e2e/lib/client.mjs";
+import { chromium } from "../e2e/node_modules/playwright-core/index.mjs";
+
+const rounds = Number(process.argv[2] ?? 7);
+const RUNTIME = "/usr/bin/chromium";
+const pageFile = path.join(testDir(), "page-staging", "index.html");
+if (!existsSync(pageFile)) throw new Error(`no staged start page at ${pageFile}`);
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitForPort(profileDir, isRunning) {
+  const file = path.join(profileDir, "DevToolsActivePort");
+  for (;;) {
+    if (!isRunning()) throw new Error("the process ended before it listened");
+    if (existsSync(file)) {
+      const [port, wsPath] = readFileSync(file, "utf8").split("\n");
+      if (wsPath) return `ws://127.0.0.1:${port.trim()}${wsPath.trim()}`;
+    }
+    await sleep(5);
+  }
+}
+
+// Waits for a page whose address starts with `prefix` to pass
+// DOMContentLoaded; returns the wall-clock time (ms since the epoch) at which
+// it did, as the page itself recorded it.
+async function domContentLoadedAt(endpoint, prefix) {
+  const browser = await chromium.connectOverCDP(endpoint);
+  try {
+    for (;;) {
+      const page = browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(prefix));
+      if (page) {
+        await page.waitForLoadState("domcontentloaded");
+        return await page.evaluate(() => {
+          const [nav] = performance.getEntriesByType("navigation");
+          return performance.timeOrigin + nav.domContentLoadedEventEnd;
+        });
+      }
+      await sleep(5);
+    }
+  } finally {
+    await browser.close().catch(() => {});
+  }
+}
+
+function peakMemoryKiB(pid) {
+  const status = readFileSync(`/proc/${pid}/status`, "utf8");
+  return Number(/VmHWM:\s+(\d+) kB/.exec(status)[1]);
+}
+
+async function ended(proc) {
+  if (proc.exitCode !== null || proc.signalCode !== null) return;
+  await new Promise((r) => proc.once("exit", r));
+}
+
+async function clientRound(profileDir) {
+  rmSync(path.join(profileDir, "DevToolsActivePort"), { force: true });
+  const started = Date.now();
+  const { proc, exited } = spawnClient({
+    profileDir,
+    env: { WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: testBrowserArgs().join(" ") },
+  });
+  let running = true;
+  exited.then(() => (running = false));
+  const endpoint = await waitForPort(profileDir, () => running);
+  const loaded = await domContentLoadedAt(endpoint, "http://zolvi.localhost/");
+  const memory = peakMemoryKiB(proc.pid);
+  proc.kill("SIGTERM");
+  await exited;
+  return { ms: loaded - started, memory };
+}
+
+async function bareRound(profileDir) {
+  rmSync(path.join(profileDir, "DevToolsActivePort"), { force: true });
+  const url = pathToFileURL(pageFile).href;
+  const args = [
+    `--user-data-dir=${profileDir}`,
+    "--no-first-run",
+    "--no-default-browser-check",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    ...testBrowserArgs(),
+    url,
+  ];
+  const started = Date.now();
+  const proc = spawn(RUNTIME, args, { stdio: "ignore" });
+  const endpoint = await waitForPort(profileDir, () => proc.exitCode === null && proc.signalCode === null);
+  const loaded = await domContentLoadedAt(endpoint, url);
+  proc.kill("SIGTERM");
+  await ended(proc);
+  return { ms: loaded - started };
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+};
+
+const clientProfile = mkdtempSync(path.join(os.tmpdir(), "zolvi-bench-client-"));
+const bareProfile = mkdtempSync(path.join(os.tmpdir(), "zolvi-bench-bare-"));
+try {
+  // One round each to warm the profiles and the disk cache.
+  await clientRound(clientProfile);
+  await bareRound(bareProfile);
+  const client = [];
+  const bare = [];
+  const memory = [];
+  for (let i = 0; i < rounds; i++) {
+    const c = await clientRound(clientProfile);
+    client.push(c.ms);
+    memory.push(c.memory);
+    bare.push((await bareRound(bareProfile)).ms);
+  }
+  const fmt = (values) => values.map((v) => v.toFixed(0)).join(" ");
+  console.log(`start to DOMContentLoaded, warm profile, ${rounds} rounds (ms)`);
+  console.log(`  client        median ${median(client).toFixed(0)}   [${fmt(client)}]`);
+  console.log(`  bare runtime  median ${median(bare).toFixed(0)}   [${fmt(bare)}]`);
+  console.log(`  ratio client / bare: ${(median(client) / median(bare)).toFixed(3)}  (goal <= 1.15)`);
+  console.log(
+    `client process peak memory (VmHWM): median ${(median(memory) / 1024).toFixed(2)} MiB, max ${(
+      Math.max(...memory) / 1024
+    ).toFixed(2)} MiB  (goal < 15 MiB)`,
+  );
+} finally {
+  rmSync(clientProfile, { recursive: true, force: true });
+  rmSync(bareProfile, { recursive: true, force: true });
+}

@@ -1,0 +1,264 @@
+// Start-up and exits of the real client: the start page from the local
+// origin, its files through the client's local-content handler, the profile
+// kept between runs, the exits (window closed, signals, no runtime) and two
+// clients sharing one profile.
+
+import { after, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { LOCAL_ORIGIN, spawnClient, startClient, testBrowserArgs } from "./lib/client.mjs";
+
+const ARTIFACTS = path.join(path.dirname(fileURLToPath(import.meta.url)), "artifacts");
+mkdirSync(ARTIFACTS, { recursive: true });
+
+const RUNTIME_MISSING_LINES = [
+  "Could not find the WebView2 Runtime.",
+  "",
+  "Make sure it is installed or download it from https://developer.microsoft.com/en-us/microsoft-edge/webview2/",
+  "",
+  "You may have it installed on another user account, but it is not available for this one.",
+  "Failed to setup app: runtime error: Could not find the webview runtime, make sure it is installed",
+];
+
+const scratch = [];
+function tempDir(prefix) {
+  const dir = mkdtempSync(path.join(os.tmpdir(), prefix));
+  scratch.push(dir);
+  return dir;
+}
+after(() => scratch.forEach((dir) => rmSync(dir, { recursive: true, force: true })));
+
+// Processes whose command line names the profile folder: the runtime's.
+function processesUsing(profileDir) {
+  const found = [];
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      const cmdline = readFileSync(`/proc/${pid}/cmdline`, "utf8");
+      if (cmdline.includes(`--user-data-dir=${profileDir}\0`)) found.push(Number(pid));
+    } catch {}
+  }
+  return found;
+}
+
+async function waitUntil(condition, what) {
+  for (let i = 0; i < 400; i++) {
+    if (await condition()) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.fail(`gave up waiting: ${what}`);
+}
+
+const hasDisplay = Boolean(process.env.DISPLAY);
+const hasTool = (name) => spawnSync("sh", ["-c", `command -v ${name}`]).status === 0;
+
+describe("start-up", () => {
+  test("the start page and its files come from the local origin through the client's handler", async () => {
+    const client = await startClient();
+    try {
+      const { page } = client;
+      assert.equal(page.url(), `${LOCAL_ORIGIN}/`);
+
+      // Load it again and watch every answer the page gets.
+      const answers = new Map();
+      page.on("response", (response) => answers.set(new URL(response.url()).pathname, response));
+      await page.reload({ waitUntil: "load" });
+      const expected = {
+        "/": "text/html",
+        "/styles.css": "text/css",
+        "/main.js": "text/javascript",
+        "/zolvi-logo.svg": "image/svg+xml",
+      };
+      for (const [file, type] of Object.entries(expected)) {
+        const response = answers.get(file);
+        assert.ok(response, `${file} was requested`);
+        assert.equal(response.status(), 200, file);
+        const headers = await response.allHeaders();
+        assert.equal(headers["content-type"], type, file);
+        assert.equal(headers["access-control-allow-origin"], LOCAL_ORIGIN, file);
+        assert.equal(headers["content-security-policy"], undefined, file);
+      }
+      // The answers were used: the style sheet applies, the script ran, the
+      // logo decoded.
+      const state = await page.evaluate(() => ({
+        sheets: [...document.styleSheets].map((s) => new URL(s.href).pathname),
+        scripts: [...document.scripts].map((s) => new URL(s.src).pathname),
+        logos: [...document.images]
+          .filter((img) => img.src.endsWith("/zolvi-logo.svg"))
+          .map((img) => img.complete && img.naturalWidth > 0),
+      }));
+      assert.deepEqual(state.sheets, ["/styles.css"]);
+      assert.ok(state.scripts.includes("/main.js"));
+      assert.ok(state.logos.length > 0 && state.logos.every(Boolean), "the logo is shown");
+    } finally {
+      await client.close();
+    }
+  });
+
+  test("closing the window ends the client with status 0 and leaves no runtime behind", async () => {
+    const profileDir = tempDir("zolvi-close-");
+    const client = await startClient({ profileDir });
+    assert.ok(processesUsing(profileDir).length > 0, "the runtime runs while the window is open");
+    await client.page.close();
+    assert.equal(await client.exited, 0);
+    await waitUntil(() => processesUsing(profileDir).length === 0, "runtime processes gone");
+    await client.close();
+  });
+
+  for (const signal of ["SIGTERM", "SIGINT"]) {
+    test(`${signal} ends the client and its runtime`, async () => {
+      const profileDir = tempDir("zolvi-signal-");
+      const client = await startClient({ profileDir });
+      client.proc.kill(signal);
+      assert.equal(await client.exited, 128 + os.constants.signals[signal]);
+      await waitUntil(() => processesUsing(profileDir).length === 0, "runtime processes gone");
+      await client.close();
+    });
+  }
+
+  test("a runtime that dies on its own ends the client with a line on standard error", async () => {
+    const profileDir = tempDir("zolvi-crash-");
+    const client = await startClient({ profileDir });
+    // The runtime's browser process is the client's direct child.
+    const browserPid = processesUsing(profileDir).find(
+      (pid) => readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ")[1] === String(client.proc.pid),
+    );
+    assert.ok(browserPid, "found the browser process");
+    process.kill(browserPid, "SIGKILL");
+    assert.equal(await client.exited, 101);
+    assert.ok(
+      client.stderr.includes(
+        "error while running application: the web view runtime ended unexpectedly (signal 9 (SIGKILL))",
+      ),
+      client.stderr.join("\n"),
+    );
+    await client.close();
+  });
+
+  test("a value in the start page's local storage is there at the next start", async () => {
+    const profileDir = tempDir("zolvi-storage-");
+    const first = await startClient({ profileDir });
+    await first.page.evaluate(() => localStorage.setItem("zolvi_startup_test", "kept across runs"));
+    await first.page.close();
+    assert.equal(await first.exited, 0);
+    await first.close();
+
+    const second = await startClient({ profileDir });
+    try {
+      assert.equal(await second.page.evaluate(() => localStorage.getItem("zolvi_startup_test")), "kept across runs");
+    } finally {
+      await second.close();
+    }
+  });
+});
+
+describe("no runtime installed", () => {
+  test("without a display: the message on standard error and status 101", async () => {
+    const env = { WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: tempDir("zolvi-no-runtime-") };
+    const { exited, stderr } = spawnClient({ profileDir: tempDir("zolvi-profile-"), env: { ...env, DISPLAY: "" } });
+    assert.equal(await exited, 101);
+    assert.deepEqual(stderr, RUNTIME_MISSING_LINES);
+  });
+
+  test("with a display: the error dialog, its link, then status 101", { skip: !hasDisplay || !hasTool("xdotool") }, async () => {
+    // The desktop's default handler, replaced by one that notes what it was
+    // given: a real one would start a browser towards the internet.
+    const bin = tempDir("zolvi-handler-");
+    const opened = path.join(bin, "opened.txt");
+    writeFileSync(path.join(bin, "xdg-open"), `#!/bin/sh\necho "$@" >> '${opened}'\n`, { mode: 0o755 });
+    const env = {
+      WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: tempDir("zolvi-no-runtime-"),
+      PATH: `${bin}:${process.env.PATH}`,
+    };
+    const { proc, exited, stderr } = spawnClient({ profileDir: tempDir("zolvi-profile-"), env });
+    let window = "";
+    await waitUntil(() => {
+      const found = spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Error$"], { encoding: "utf8" });
+      window = found.stdout.trim().split("\n")[0] ?? "";
+      return window !== "";
+    }, "the dialog window");
+    if (hasTool("import")) {
+      execFileSync("import", ["-window", "root", path.join(ARTIFACTS, "runtime-missing-dialog.png")]);
+    }
+    // Without a window manager nobody gives the dialog the focus: do it, as a
+    // click would. Tab moves to the link; Return follows it.
+    execFileSync("xdotool", ["windowfocus", "--sync", window]);
+    execFileSync("xdotool", ["key", "Tab", "Return"]);
+    await waitUntil(() => existsSync(opened), "the default handler to be asked");
+    assert.equal(readFileSync(opened, "utf8"), "https://developer.microsoft.com/en-us/microsoft-edge/webview2/\n");
+    assert.equal(proc.exitCode, null, "the dialog stays open after the link");
+    execFileSync("xdotool", ["key", "Escape"]);
+    assert.equal(await exited, 101);
+    assert.deepEqual(stderr, [RUNTIME_MISSING_LINES.at(-1)]);
+  });
+});
+
+describe("the main window", { skip: !hasDisplay }, () => {
+  test("has a 1400 by 900 client area, centred on the screen with its title bar counted", async () => {
+    const client = await startClient({ headless: false });
+    try {
+      const { page } = client;
+      const metrics = () =>
+        page.evaluate(() => ({
+          inner: [innerWidth, innerHeight],
+          frame: [outerWidth - innerWidth, outerHeight - innerHeight],
+          at: [screenX, screenY],
+          screen: [screen.width, screen.height],
+        }));
+      await waitUntil(async () => (await metrics()).inner.join() === "1400,900", "the client area");
+      const m = await metrics();
+      // No window manager under Xvfb: the work area is the whole screen and
+      // the frame is the runtime's own (side borders, then the title bar).
+      const side = m.frame[0] / 2;
+      const outer = [1400 + 2 * side, 900 + (m.frame[1] - side)];
+      const expected = [Math.trunc((m.screen[0] - outer[0]) / 2), Math.trunc((m.screen[1] - outer[1]) / 2)];
+      assert.deepEqual(m.at, expected, JSON.stringify(m));
+    } finally {
+      await client.close();
+    }
+  });
+});
+
+describe("two clients with one profile", { skip: !hasDisplay }, () => {
+  test("the second start gets its own served window; the first client runs until the last is closed", async () => {
+    const profileDir = tempDir("zolvi-two-");
+    const first = await startClient({ profileDir, headless: false });
+    try {
+      // The runtime hands the second start to the first one's browser and
+      // the second client ends once its window is there.
+      const second = spawnClient({
+        profileDir,
+        env: { WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: testBrowserArgs({ headless: false }).join(" ") },
+      });
+      assert.equal(await second.exited, 0);
+
+      const context = first.browser.contexts()[0];
+      let pages = [];
+      await waitUntil(async () => {
+        pages = context.pages().filter((p) => p.url().startsWith(`${LOCAL_ORIGIN}/`));
+        return pages.length === 2;
+      }, "two start pages");
+      for (const page of pages) {
+        await page.waitForLoadState("load");
+        // Served by the first client: the start page and its script came
+        // from the asset table.
+        const scripts = await page.evaluate(() => [...document.scripts].map((s) => new URL(s.src).pathname));
+        assert.ok(scripts.includes("/main.js"));
+      }
+
+      await pages[0].close();
+      // Still running with one window left.
+      assert.equal(first.proc.exitCode, null);
+      assert.equal(await pages[1].evaluate(() => location.origin), LOCAL_ORIGIN);
+      await pages[1].close();
+      assert.equal(await first.exited, 0);
+      await waitUntil(() => processesUsing(profileDir).length === 0, "runtime processes gone");
+    } finally {
+      await first.close();
+    }
+  });
+});

@@ -1,0 +1,44 @@
+// Windows: the known folder for local application data.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+
+#include "platform/app_data.h"
+
+namespace zolvi::platform {
+
+namespace {
+
+std::string to_utf8(const wchar_t* text) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string out(static_cast<std::size_t>(size - 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> local_app_data_folder() {
+  PWSTR path = nullptr;
+  HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &path);
+  if (FAILED(result)) {
+    CoTaskMemFree(path);
+    return make_error("the local application-data folder is unknown (HRESULT " + std::to_string(result) + ")");
+  }
+  std::string folder = to_utf8(path);
+  CoTaskMemFree(path);
+  return folder;
+}
+
+Result<std::string> web_view_user_data_folder(std::string_view identifier) {
+  // The WebView2 loader itself honours WEBVIEW2_USER_DATA_FOLDER over the
+  // folder passed to it; returning it here keeps both platforms alike.
+  if (const wchar_t* chosen = _wgetenv(L"WEBVIEW2_USER_DATA_FOLDER"); chosen && *chosen) return to_utf8(chosen);
+  auto base = local_app_data_folder();
+  if (!base) return base.take_error();
+  return *base + "\\" + std::string(identifier);
+}
+
+}  // namespace zolvi::platform

@@ -1,0 +1,31 @@
+// Windows: the primary monitor's rectangle, work area and scale factor.
+#include <windows.h>
+#include <shellscalingapi.h>
+
+#include "platform/monitor.h"
+
+namespace zolvi::platform {
+
+std::optional<MonitorInfo> primary_monitor() {
+  HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!monitor || !GetMonitorInfoW(monitor, &info)) return std::nullopt;
+  MonitorInfo out;
+  const RECT& m = info.rcMonitor;
+  out.bounds = PixelRect{m.left, m.top, m.right - m.left, m.bottom - m.top};
+  const RECT& w = info.rcWork;
+  if (w.right > w.left && w.bottom > w.top) out.work_area = PixelRect{w.left, w.top, w.right - w.left, w.bottom - w.top};
+  UINT dpi_x = 96, dpi_y = 96;
+  if (SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y))) out.scale_factor = dpi_x / 96.0;
+  return out;
+}
+
+// The frame of a standard overlapped window with a title bar at `dpi`.
+FrameExtents standard_window_frame(UINT dpi) {
+  RECT rect{0, 0, 0, 0};
+  AdjustWindowRectExForDpi(&rect, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
+  return FrameExtents{-rect.left, -rect.top, rect.right, rect.bottom};
+}
+
+}  // namespace zolvi::platform

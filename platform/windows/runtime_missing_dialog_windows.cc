@@ -1,0 +1,49 @@
+// Windows: a task dialog with no owner, the error icon, one OK button and a
+// hyperlink that the shell opens with its default verb.
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "platform/runtime_missing_dialog.h"
+
+namespace zolvi::platform {
+
+namespace {
+
+std::wstring widen(std::string_view text) {
+  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+HRESULT CALLBACK on_notification(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
+  if (notification == TDN_HYPERLINK_CLICKED) {
+    ShellExecuteW(nullptr, nullptr, reinterpret_cast<LPCWSTR>(lparam), nullptr, nullptr, SW_SHOWNORMAL);
+  }
+  return S_OK;  // the dialog stays open
+}
+
+}  // namespace
+
+void show_runtime_missing_dialog() {
+  std::wstring address = widen(kRuntimeDownloadAddress);
+  std::wstring content = widen(kRuntimeMissingBeforeLink) + L"<a href=\"" + address + L"\">" + address + L"</a>" +
+                         widen(kRuntimeMissingAfterLink);
+  std::wstring title = widen(kRuntimeMissingTitle);
+
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof config;
+  config.hwndParent = nullptr;
+  config.dwFlags = TDF_ENABLE_HYPERLINKS | TDF_ALLOW_DIALOG_CANCELLATION;
+  config.dwCommonButtons = TDCBF_OK_BUTTON;
+  config.pszWindowTitle = title.c_str();
+  config.pszMainIcon = TD_ERROR_ICON;
+  config.pszContent = content.c_str();
+  config.pfCallback = &on_notification;
+  TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
+}
+
+}  // namespace zolvi::platform
