@@ -172,8 +172,9 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view in) {
       digit = c - '0';
     else
       return std::nullopt;
-    value = std::min<std::uint64_t>(value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit),
-                                    std::uint64_t{1} << 40);
+    value =
+        std::min<std::uint64_t>(value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit),
+                                std::uint64_t{1} << 40);
   }
   return value;
 }
@@ -327,7 +328,8 @@ Result<std::string> parse_ipv6(std::string_view in) {
 Result<std::string> parse_opaque_host(std::string_view in) {
   std::string out;
   for (char c : in) {
-    if (is_forbidden_host_char(static_cast<unsigned char>(c))) return make_error(std::string(kInvalidDomainChar));
+    if (is_forbidden_host_char(static_cast<unsigned char>(c)))
+      return make_error(std::string(kInvalidDomainChar));
     append_encoded(out, c, EncodeSet::kC0Control);
   }
   return out;
@@ -361,7 +363,8 @@ Result<std::string> domain_to_ascii(const std::string& domain) {
   }
   if (ascii.empty()) return make_error("empty host");
   for (char c : ascii)
-    if (is_forbidden_domain_char(static_cast<unsigned char>(c))) return make_error(std::string(kInvalidDomainChar));
+    if (is_forbidden_domain_char(static_cast<unsigned char>(c)))
+      return make_error(std::string(kInvalidDomainChar));
   return ascii;
 }
 
@@ -383,7 +386,9 @@ Result<std::string> parse_host(std::string_view in, bool is_opaque) {
 bool is_windows_drive_letter(std::string_view s) {
   return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
-bool is_normalized_windows_drive_letter(std::string_view s) { return s.size() == 2 && is_ascii_alpha(s[0]) && s[1] == ':'; }
+bool is_normalized_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(s[0]) && s[1] == ':';
+}
 bool starts_with_windows_drive_letter(std::string_view s) {
   if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
   if (s.size() == 2) return true;
@@ -392,9 +397,8 @@ bool starts_with_windows_drive_letter(std::string_view s) {
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return to_lower(x) == to_lower(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return to_lower(x) == to_lower(y); });
 }
 bool is_single_dot(std::string_view s) { return s == "." || equals_ignoring_case(s, "%2e"); }
 bool is_double_dot(std::string_view s) {

@@ -87,11 +87,12 @@ TEST(Url, PassesTheWebPlatformTestsData) {
     } else if (kKnownUnsupported.count(input)) {
       ++known;
     } else {
-      ADD_FAILURE() << "input " << nlohmann::json(input).dump() << " base " << test["base"].dump() << ": " << diff;
+      ADD_FAILURE() << "input " << nlohmann::json(input).dump() << " base " << test["base"].dump() << ": "
+                    << diff;
     }
   }
-  std::cout << "URL test data: " << passed << " of " << total << " cases pass ("
-            << (100.0 * passed / total) << "%), " << known << " known unsupported\n";
+  std::cout << "URL test data: " << passed << " of " << total << " cases pass (" << (100.0 * passed / total)
+            << "%), " << known << " known unsupported\n";
 }
 
 TEST(Url, RefusesWithShortExactTexts) {
@@ -167,14 +168,10 @@ TEST(Url, ResolvesAgainstABase) {
     const char* input;
     const char* href;
   } cases[] = {
-      {"d", "https://example.com/a/b/d"},
-      {"../d", "https://example.com/a/d"},
-      {"/d", "https://example.com/d"},
-      {"//other.org/x", "https://other.org/x"},
-      {"?z", "https://example.com/a/b/c?z"},
-      {"#g", "https://example.com/a/b/c?q#g"},
-      {"", "https://example.com/a/b/c?q"},
-      {"http:d", "http://d/"},
+      {"d", "https://example.com/a/b/d"},       {"../d", "https://example.com/a/d"},
+      {"/d", "https://example.com/d"},          {"//other.org/x", "https://other.org/x"},
+      {"?z", "https://example.com/a/b/c?z"},    {"#g", "https://example.com/a/b/c?q#g"},
+      {"", "https://example.com/a/b/c?q"},      {"http:d", "http://d/"},
       {"https:d", "https://example.com/a/b/d"},
   };
   for (const auto& c : cases) {

@@ -37,7 +37,8 @@ std::string_view bundle_type_name(BundleType type) {
 }
 
 BundleType bundle_type_from_marker(std::string_view marker) {
-  if (marker.size() != kMarkerLength || !marker.starts_with(kPackagingMarkerPrefix)) return BundleType::kUnknown;
+  if (marker.size() != kMarkerLength || !marker.starts_with(kPackagingMarkerPrefix))
+    return BundleType::kUnknown;
   std::string_view code = marker.substr(kPackagingMarkerPrefix.size());
   if (code == "DEB") return BundleType::kDeb;
   if (code == "RPM") return BundleType::kRpm;

@@ -13,7 +13,7 @@ TEST(BundleType, DecodesEveryPackagingCode) {
     BundleType type;
     std::string_view name;
   } cases[] = {
-      {"DEB", BundleType::kDeb, "deb"},     {"RPM", BundleType::kRpm, "rpm"},
+      {"DEB", BundleType::kDeb, "deb"},           {"RPM", BundleType::kRpm, "rpm"},
       {"APP", BundleType::kAppImage, "appimage"}, {"MSI", BundleType::kMsi, "msi"},
       {"NSS", BundleType::kNsis, "nsis"},
   };

@@ -30,7 +30,8 @@ TEST(EndpointTemplate, FillsPlaceholdersInPathAndQuery) {
   };
   for (const auto& c : cases) {
     auto endpoint = Url::parse(c.endpoint).value();
-    auto url = fill_endpoint_template(endpoint, Version::parse(c.version).value(), c.target, "x86_64", c.bundle);
+    auto url =
+        fill_endpoint_template(endpoint, Version::parse(c.version).value(), c.target, "x86_64", c.bundle);
     ASSERT_TRUE(url.ok()) << c.endpoint << ": " << url.error();
     EXPECT_EQ(url->href(), c.href) << "template " << c.endpoint << ", version " << c.version;
   }
@@ -47,7 +48,8 @@ TEST(EndpointTemplate, TheCompiledInEndpointAsksForThisBuild) {
 
 TEST(EndpointTemplate, PassesOnTheUrlParsersMessage) {
   auto endpoint = Url::parse("https://{{target}}.example/").value();
-  auto url = fill_endpoint_template(endpoint, Version::parse("0.2.0").value(), "a b", "x86_64", BundleType::kNsis);
+  auto url =
+      fill_endpoint_template(endpoint, Version::parse("0.2.0").value(), "a b", "x86_64", BundleType::kNsis);
   ASSERT_FALSE(url.ok()) << url->href();
   EXPECT_EQ(url.error(), "invalid domain character");
 }

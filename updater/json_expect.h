@@ -3,10 +3,9 @@
 // "invalid value: string \"x\", expected a URL: <parser message>".
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.h"
 #include "base/url.h"

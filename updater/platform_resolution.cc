@@ -5,9 +5,8 @@
 
 namespace zolvi::updater {
 
-Result<PlatformEntry> resolve_platform(const ReleaseInfo& release, std::string_view os,
-                                       std::string_view arch, std::optional<std::string_view> target,
-                                       BundleType bundle) {
+Result<PlatformEntry> resolve_platform(const ReleaseInfo& release, std::string_view os, std::string_view arch,
+                                       std::optional<std::string_view> target, BundleType bundle) {
   const auto* single = std::get_if<PlatformEntry>(&release.platforms);
   if (single) return *single;
   const auto& table = std::get<PlatformTable>(release.platforms);
@@ -22,7 +21,8 @@ Result<PlatformEntry> resolve_platform(const ReleaseInfo& release, std::string_v
 
   std::vector<std::string> candidates;
   std::string os_arch = std::string(os) + "-" + std::string(arch);
-  if (bundle != BundleType::kUnknown) candidates.push_back(os_arch + "-" + std::string(bundle_type_name(bundle)));
+  if (bundle != BundleType::kUnknown)
+    candidates.push_back(os_arch + "-" + std::string(bundle_type_name(bundle)));
   candidates.push_back(os_arch);
   for (const auto& key : candidates)
     if (auto it = table.find(key); it != table.end()) return it->second;

@@ -16,8 +16,7 @@ namespace zolvi::updater {
 // Fails with "the platform `<key>` was not found in the response `platforms`
 // object" or "None of the fallback platforms `[\"a\", \"b\"]` were found in
 // the response `platforms` object".
-Result<PlatformEntry> resolve_platform(const ReleaseInfo& release, std::string_view os,
-                                       std::string_view arch, std::optional<std::string_view> target,
-                                       BundleType bundle);
+Result<PlatformEntry> resolve_platform(const ReleaseInfo& release, std::string_view os, std::string_view arch,
+                                       std::optional<std::string_view> target, BundleType bundle);
 
 }  // namespace zolvi::updater

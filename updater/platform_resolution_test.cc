@@ -29,18 +29,29 @@ TEST(PlatformResolution, PicksTheFirstCandidateOrFailsWithTheExactText) {
        BundleType::kNsis,
        "None of the fallback platforms `[\"windows-x86_64-nsis\", \"windows-x86_64\"]` were found in the "
        "response `platforms` object"},
-      {{}, std::nullopt, BundleType::kNsis,
+      {{},
+       std::nullopt,
+       BundleType::kNsis,
        "None of the fallback platforms `[\"windows-x86_64-nsis\", \"windows-x86_64\"]` were found in the "
        "response `platforms` object"},
-      {{"windows-x86_64-nsis"}, std::nullopt, BundleType::kUnknown,
+      {{"windows-x86_64-nsis"},
+       std::nullopt,
+       BundleType::kUnknown,
        "None of the fallback platforms `[\"windows-x86_64\"]` were found in the response `platforms` object"},
       {{"windows-x86_64"}, std::nullopt, BundleType::kUnknown, "windows-x86_64"},
       // An override is the only key looked up, byte for byte.
       {{"beta", "windows-x86_64"}, "beta", BundleType::kNsis, "beta"},
-      {{"windows-x86_64", "windows-x86_64-nsis"}, "beta", BundleType::kNsis,
+      {{"windows-x86_64", "windows-x86_64-nsis"},
+       "beta",
+       BundleType::kNsis,
        "the platform `beta` was not found in the response `platforms` object"},
-      {{"Beta"}, "beta", BundleType::kNsis, "the platform `beta` was not found in the response `platforms` object"},
-      {{"windows-x86_64"}, "windows", BundleType::kNsis,
+      {{"Beta"},
+       "beta",
+       BundleType::kNsis,
+       "the platform `beta` was not found in the response `platforms` object"},
+      {{"windows-x86_64"},
+       "windows",
+       BundleType::kNsis,
        "the platform `windows` was not found in the response `platforms` object"},
   };
   for (const auto& c : cases) {
@@ -54,7 +65,8 @@ TEST(PlatformResolution, PicksTheFirstCandidateOrFailsWithTheExactText) {
 
 TEST(PlatformResolution, TheSingleEntryFormServesEveryPlatform) {
   auto release =
-      read_release(json::parse(R"({"version": "0.3.0", "url": "https://x/a.exe", "signature": "sig"})")).value();
+      read_release(json::parse(R"({"version": "0.3.0", "url": "https://x/a.exe", "signature": "sig"})"))
+          .value();
   for (auto target : {std::optional<std::string_view>(), std::optional<std::string_view>("anything")}) {
     for (auto bundle : {BundleType::kNsis, BundleType::kUnknown, BundleType::kDeb}) {
       auto entry = resolve_platform(release, "windows", "x86_64", target, bundle);

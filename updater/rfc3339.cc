@@ -97,8 +97,8 @@ class DateParser {
     if (pos_ == text_.size()) return make_error("expected a separator between the date and the time");
     auto lead = static_cast<unsigned char>(text_[pos_++]);
     int continuation = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    for (; continuation > 0 && pos_ < text_.size() &&
-           (static_cast<unsigned char>(text_[pos_]) & 0xC0) == 0x80;
+    for (;
+         continuation > 0 && pos_ < text_.size() && (static_cast<unsigned char>(text_[pos_]) & 0xC0) == 0x80;
          --continuation)
       ++pos_;
     return {};

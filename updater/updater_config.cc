@@ -34,7 +34,8 @@ class SeenFields {
 // The camelCase name of a key, resolving kebab-case aliases; `aliases` lists
 // [alias, name] pairs of the record being read.
 template <std::size_t N>
-std::string_view field_name(std::string_view key, const std::array<std::pair<std::string_view, std::string_view>, N>& aliases) {
+std::string_view field_name(std::string_view key,
+                            const std::array<std::pair<std::string_view, std::string_view>, N>& aliases) {
   for (const auto& [alias, name] : aliases)
     if (key == alias) return name;
   return key;

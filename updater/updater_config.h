@@ -5,12 +5,11 @@
 // value is then read-only and may be copied to any thread.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.h"
 #include "base/url.h"
@@ -29,8 +28,8 @@ struct UpdaterWindowsConfig {
 };
 
 struct UpdaterConfig {
-  std::vector<Url> endpoints;  // address templates, tried in this order
-  std::string pubkey;          // base64 of a minisign public-key file
+  std::vector<Url> endpoints;                   // address templates, tried in this order
+  std::string pubkey;                           // base64 of a minisign public-key file
   std::optional<UpdaterWindowsConfig> windows;  // none when absent or null
   bool dangerous_insecure_transport_protocol = false;
   bool dangerous_accept_invalid_certs = false;

@@ -9,7 +9,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view kInsecure = "The configured updater endpoint must use a secure protocol like `https`.";
+constexpr std::string_view kInsecure =
+    "The configured updater endpoint must use a secure protocol like `https`.";
 
 TEST(UpdaterConfig, ReadsDefaultsFromAMinimalRecord) {
   auto config = read_updater_config(json::parse(R"({"pubkey": "key"})"));
@@ -80,7 +81,8 @@ TEST(UpdaterConfig, RefusesWithExactTexts) {
       {R"({"endpoints": ["http://insecure/"]})", "missing field `pubkey`"},
       {R"({"pubkey": 5})", "invalid type: integer `5`, expected a string"},
       {R"({"pubkey": null})", "invalid type: null, expected a string"},
-      {R"({"pubkey": "k", "endpoints": "https://a/"})", "invalid type: string \"https://a/\", expected a sequence"},
+      {R"({"pubkey": "k", "endpoints": "https://a/"})",
+       "invalid type: string \"https://a/\", expected a sequence"},
       {R"({"pubkey": "k", "endpoints": null})", "invalid type: null, expected a sequence"},
       {R"({"pubkey": "k", "endpoints": [5]})", "invalid type: integer `5`, expected a URL string"},
       {R"({"pubkey": "k", "endpoints": ["/api/updates"]})",
@@ -97,8 +99,10 @@ TEST(UpdaterConfig, RefusesWithExactTexts) {
       {R"({"pubkey": "k", "windows": {"installMode": "Passive"}})",
        "unknown variant `Passive`, expected one of `basicUi`, `quiet`, `passive`"},
       {R"({"pubkey": "k", "windows": {"installMode": null}})", "invalid type: null, expected a string"},
-      {R"({"pubkey": "k", "windows": {"installerArgs": "/S"}})", "invalid type: string \"/S\", expected a sequence"},
-      {R"({"pubkey": "k", "windows": {"installerArgs": ["/S", 1]}})", "invalid type: integer `1`, expected a string"},
+      {R"({"pubkey": "k", "windows": {"installerArgs": "/S"}})",
+       "invalid type: string \"/S\", expected a sequence"},
+      {R"({"pubkey": "k", "windows": {"installerArgs": ["/S", 1]}})",
+       "invalid type: integer `1`, expected a string"},
       // A key and its alias are one field given twice.
       {R"({"pubkey": "k", "dangerousInsecureTransportProtocol": true, "dangerous-insecure-transport-protocol": true})",
        "duplicate field `dangerousInsecureTransportProtocol`"},
@@ -118,7 +122,8 @@ TEST(UpdaterConfig, RefusesWithExactTexts) {
       {R"({"pubkey": "k", "endpoints": ["https://a/", "http://b/"]})", kInsecure},
       {R"({"pubkey": "k", "endpoints": ["wss://a/"]})", kInsecure},
       {R"({"pubkey": "k", "endpoints": ["https+x://a/"]})", kInsecure},
-      {R"({"pubkey": "k", "endpoints": ["http://a/"], "dangerousInsecureTransportProtocol": false})", kInsecure},
+      {R"({"pubkey": "k", "endpoints": ["http://a/"], "dangerousInsecureTransportProtocol": false})",
+       kInsecure},
   };
   for (const auto& c : cases) {
     auto config = read_updater_config(json::parse(c.settings));

@@ -84,8 +84,7 @@ class VersionParser {
   }
 
   Status expect_dot(std::string_view after) {
-    if (at_end())
-      return make_error("unexpected end of input after " + std::string(after) + ", expected '.'");
+    if (at_end()) return make_error("unexpected end of input after " + std::string(after) + ", expected '.'");
     if (peek() != '.')
       return make_error("unexpected character " + quote_char(peek()) + " after " + std::string(after) +
                         ", expected '.'");

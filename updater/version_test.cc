@@ -70,12 +70,20 @@ TEST(Version, RefusesWithMessagesNamingTheWrongPart) {
 TEST(Version, RanksWithBuildMetadataTakingPart) {
   // Strictly ascending.
   const char* ordered[] = {
-      "0.2.0-beta",    "0.2.0",         "0.2.0+1",        "1.0.0-2",      "1.0.0-10",
-      "1.0.0-a",       "1.0.0-alpha",   "1.0.0-alpha+b",  "1.0.0-alpha.1", "1.0.0-alpha.beta",
-      "1.0.0-beta",    "1.0.0-beta.2",  "1.0.0-beta.11",  "1.0.0-rc.1",   "1.0.0",
-      "1.0.0+1",       "1.0.0+01",      "1.0.0+2",        "1.0.0+10",     "1.0.0+10.a",
-      "1.0.0+A",       "1.0.0+a",       "1.0.0+a.1",      "1.0.1",        "1.1.0",
-      "2.0.0",         "10.0.0",        "18446744073709551615.0.0",
+      "0.2.0-beta",    "0.2.0",
+      "0.2.0+1",       "1.0.0-2",
+      "1.0.0-10",      "1.0.0-a",
+      "1.0.0-alpha",   "1.0.0-alpha+b",
+      "1.0.0-alpha.1", "1.0.0-alpha.beta",
+      "1.0.0-beta",    "1.0.0-beta.2",
+      "1.0.0-beta.11", "1.0.0-rc.1",
+      "1.0.0",         "1.0.0+1",
+      "1.0.0+01",      "1.0.0+2",
+      "1.0.0+10",      "1.0.0+10.a",
+      "1.0.0+A",       "1.0.0+a",
+      "1.0.0+a.1",     "1.0.1",
+      "1.1.0",         "2.0.0",
+      "10.0.0",        "18446744073709551615.0.0",
   };
   std::vector<Version> versions;
   for (const char* text : ordered) versions.push_back(Version::parse(text).value());

@@ -3,9 +3,8 @@
 // date and resolve for this build or fail with a text.
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "updater/platform_resolution.h"
 #include "updater/release_reader.h"

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto version = zolvi::updater::Version::parse(input);
   if (!version) return 0;
   if (version->to_string() != input) std::abort();
-  if ((*version <=> *version) != 0 || zolvi::updater::is_newer(zolvi::updater::NewerTest::kDiffers, *version, *version))
+  if ((*version <=> *version) != 0 ||
+      zolvi::updater::is_newer(zolvi::updater::NewerTest::kDiffers, *version, *version))
     std::abort();
   return 0;
 }
