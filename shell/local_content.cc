@@ -1,6 +1,7 @@
 #include "shell/local_content.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -56,9 +57,8 @@ std::size_t first_invalid_utf8(std::string_view s) {
   while (i < s.size()) {
     // Plain ASCII needs no decoding: skip it eight bytes at a time.
     while (i + 8 <= s.size()) {
-      std::uint64_t word = 0;
-      for (std::size_t k = 0; k < 8; ++k)
-        word |= std::uint64_t{static_cast<std::uint8_t>(s[i + k])} << (8 * k);
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, sizeof word);
       if (word & 0x8080808080808080ull) break;
       i += 8;
     }
@@ -295,13 +295,19 @@ LocalContentHandler::LocalContentHandler(const AssetTable& assets, std::string o
 LocalResponse LocalContentHandler::answer(std::string_view url) const {
   const std::string path = requested_path(url, origin_);
 
-  const std::string candidates[] = {path, path + ".html", path + "/index.html", "index.html"};
+  // The name itself, then as a page, then as a folder, then the start page.
+  // Each key is made only when the one before it was not found.
+  constexpr std::string_view kSuffixes[] = {"", ".html", "/index.html"};
   std::string key;
   std::optional<std::string> body;
-  for (const std::string& candidate : candidates) {
-    key = asset_key(candidate);
+  for (std::string_view suffix : kSuffixes) {
+    key = asset_key(suffix.empty() ? path : path + std::string(suffix));
     body = assets_.get(key);
     if (body) break;
+  }
+  if (!body) {
+    key = asset_key("index.html");
+    body = assets_.get(key);
   }
 
   LocalResponse response;
