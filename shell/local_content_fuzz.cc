@@ -1,0 +1,52 @@
+// libFuzzer target: any request address, of any length or content, gets an
+// answer from the compiled-in table (a table entry with status 200, or the
+// 500 text), and the handler never reads outside the table's bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/asset_table.h"
+#include "shell/local_content.h"
+
+namespace {
+
+struct Fixture {
+  zolvi::shell::AssetTable table = zolvi::shell::make_compiled_asset_table();
+  zolvi::shell::LocalContentHandler handler{table, "http://zolvi.localhost"};
+  std::vector<std::string> bodies;
+
+  Fixture() {
+    for (const zolvi::shell::AssetEntry& entry : table.entries()) bodies.push_back(*table.get(entry.key));
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const Fixture fixture;
+  const std::string_view url(reinterpret_cast<const char*>(data), size);
+  const zolvi::shell::LocalResponse response = fixture.handler.answer(url);
+
+  // Every answer is one of the table's files, served with the origin and a
+  // type, and never with a content-security policy.
+  if (response.status != 200) std::abort();
+  if (response.headers.size() != 2 || response.headers[0].name != "Access-Control-Allow-Origin" ||
+      response.headers[0].value != "http://zolvi.localhost" || response.headers[1].name != "Content-Type" ||
+      response.headers[1].value.empty()) {
+    std::abort();
+  }
+  bool known = false;
+  for (const std::string& body : fixture.bodies) known = known || body == response.body;
+  if (!known) std::abort();
+
+  // The steps on their own, on the same input.
+  const std::string key = zolvi::shell::asset_key(url);
+  if (key.empty() || key[0] != '/' || key.find("//") != std::string::npos) std::abort();
+  const std::string repaired = zolvi::shell::repair_utf8(std::string(url));
+  if (zolvi::shell::repair_utf8(repaired) != repaired) std::abort();
+  return 0;
+}
