@@ -1,6 +1,7 @@
 // libFuzzer target: any request address, of any length or content, gets an
-// answer from the compiled-in table (a table entry with status 200, or the
-// 500 text), and the handler never reads outside the table's bytes.
+// answer, and the handler never reads outside the table's bytes. The
+// compiled-in table has a start page, so every answer is one of its files with
+// status 200.
 
 #include <cstddef>
 #include <cstdint>
