@@ -248,6 +248,8 @@ describe("two clients with one profile", { skip: !hasDisplay }, () => {
         // from the asset table.
         const scripts = await page.evaluate(() => [...document.scripts].map((s) => new URL(s.src).pathname));
         assert.ok(scripts.includes("/main.js"));
+        // ... and it has the bridge, whose calls the first client answers.
+        assert.equal(await page.evaluate(() => window.ScriptBridge.core.invoke("plugin:app|version")), "0.2.0");
       }
 
       await pages[0].close();
