@@ -151,7 +151,7 @@ class WebViewHost::Impl {
   void on_detached(const json& params);
   void serve(const std::string& session_id, Session& session);
   void send_to_start(const std::string& session_id, Session& session);
-  void fit_window(const std::string& session_id, const std::string& target_id);
+  void fit_window(const std::string& session_id, const std::string& target_id, int attempts = 40);
   void on_request_paused(const json& params);
   void on_binding_called(const std::string& session_id, const json& params);
   void forget_context(const std::string& session_id, std::int64_t runtime_id);
@@ -328,7 +328,16 @@ void WebViewHost::Impl::on_attached(const json& params) {
     served_a_window_ = true;
   }
   serve(session_id, session);
-  if (session.is_window && text_member(info, "url") == placeholder_url_) send_to_start(session_id, session);
+  if (!session.is_window) return;
+  if (text_member(info, "url") == placeholder_url_) return send_to_start(session_id, session);
+  // The placeholder may have been shown between the attach and Page.enable,
+  // too late for a frameNavigated event: ask once.
+  pipe_->send("Page.getFrameTree", json::object(), session_id, [this, session_id](Result<json> reply) {
+    auto found = sessions_.find(session_id);
+    if (!reply || found == sessions_.end()) return;
+    const json& frame = (*reply).value("frameTree", json::object()).value("frame", json::object());
+    if (text_member(frame, "url") == placeholder_url_) send_to_start(session_id, found->second);
+  });
 }
 
 void WebViewHost::Impl::serve(const std::string& session_id, Session& session) {
@@ -362,21 +371,33 @@ void WebViewHost::Impl::send_to_start(const std::string& session_id, Session& se
 
 // Measures the frame the runtime really draws and, when it differs from the
 // estimate the window was opened with, sizes and places the window again.
-void WebViewHost::Impl::fit_window(const std::string& session_id, const std::string& target_id) {
+void WebViewHost::Impl::fit_window(const std::string& session_id, const std::string& target_id, int attempts) {
   const WindowOptions& window = options_.window;
   pipe_->send(
       "Runtime.evaluate",
-      {{"expression", "[outerWidth - innerWidth, outerHeight - innerHeight, devicePixelRatio]"},
-       {"returnByValue", true}},
-      session_id, [this, target_id, window](Result<json> reply) {
-        if (!reply) return;
+      {{"expression", "[outerWidth, innerWidth, outerHeight, innerHeight, devicePixelRatio]"}, {"returnByValue", true}},
+      session_id, [this, session_id, target_id, window, attempts](Result<json> reply) {
+        if (!reply || !sessions_.contains(session_id)) return;
         const json& value = (*reply)["result"].value("value", json());
-        if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() ||
-            !value[2].is_number())
+        if (!value.is_array() || value.size() != 5) return;
+        for (const json& number : value) {
+          if (!number.is_number()) return;
+        }
+        double outer_width = value[0].get<double>(), inner_width = value[1].get<double>();
+        double outer_height = value[2].get<double>(), inner_height = value[3].get<double>();
+        double scale = value[4].get<double>() > 0 ? value[4].get<double>() : 1.0;
+        // A document that has just been made may not know its window yet;
+        // measure again a little later.
+        if (inner_width <= 0 || inner_height <= 0 || outer_width < inner_width || outer_height < inner_height) {
+          if (attempts <= 1) return;
+          auto timer = std::make_shared<asio::steady_timer>(loop_, std::chrono::milliseconds(25));
+          timer->async_wait([this, timer, session_id, target_id, attempts](const std::error_code& error) {
+            if (!error && sessions_.contains(session_id)) fit_window(session_id, target_id, attempts - 1);
+          });
           return;
-        double frame_width = value[0].get<double>();
-        double frame_height = value[1].get<double>();
-        double scale = value[2].get<double>() > 0 ? value[2].get<double>() : 1.0;
+        }
+        double frame_width = outer_width - inner_width;
+        double frame_height = outer_height - inner_height;
         if (frame_width == kEstimatedFrameWidth && frame_height == kEstimatedFrameHeight) return;
         // Chromium's frame has equal side borders; the rest of the height is
         // the title bar (and a bottom border as wide as a side border).
