@@ -1,0 +1,37 @@
+#include <windows.h>
+
+#include <string>
+#include <system_error>
+
+#include "platform/executable_path.h"
+
+namespace zolvi::platform {
+namespace {
+
+std::string to_utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                   nullptr, nullptr);
+  std::string out(size, '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
+                        nullptr);
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> current_executable_path() {
+  // GetModuleFileNameW truncates silently, so grow until the path fits.
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return make_error(std::system_category().message(static_cast<int>(::GetLastError())));
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return to_utf8(buffer);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace zolvi::platform

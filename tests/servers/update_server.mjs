@@ -1,0 +1,257 @@
+// A scripted update server for tests: HTTPS on 127.0.0.1 with the test CA's
+// server certificate ($ZOLVI_TEST_DIR/testca, or --cert-dir). Every request is
+// answered by the first rule whose `path` matches the request's path and
+// query ("*" at the end of a rule's path matches any rest); requests that no
+// rule matches get 404.
+//
+// A rule:
+//   { path, status = 200 }                          status only, empty body
+//   { path, status, json }                          a JSON body
+//   { path, status, body, contentType }             a body sent as given
+//   { path, status, bodyBytes }                     a body of that many "z"s
+//   { path, status, headers: {name: value} }        extra response headers
+//   { path, ..., delayMs }                          the head waits that long
+//   { path, ..., bodyDelayMs }                      the head and the first half
+//                                                   of the body, then a wait
+//                                                   before the rest
+//   { path, redirect: location, status = 302 }      a redirect
+//
+// In a Node test:
+//   const server = await startUpdateServer({ rules: [...] });
+//   ... server.origin, server.requests ...
+//   await server.stop();
+//
+// As a child process (how the C++ tests and the bench use it):
+//   node update_server.mjs --port 0 --rules '<JSON list>' [--cert-dir DIR]
+//        [--max-requests N] [--lifetime-ms N] [--connect-proxy 1]
+// prints {"port": N} as its first line, then one line per request before it
+// is answered: {"method", "url", "headers": [name, value, ...]} (raw header
+// pairs as received). With --connect-proxy it also runs a plain HTTP proxy
+// that serves CONNECT to 127.0.0.1 only, adds "proxyPort" to the first line
+// and reports each tunnel as {"connect": "host:port"}. It ends when its
+// standard input closes, on SIGTERM, or by itself after the lifetime or the
+// request limit, whichever comes first. It listens on 127.0.0.1 only.
+
+import { readFileSync } from "node:fs";
+import http from "node:http";
+import https from "node:https";
+import net from "node:net";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+
+function defaultCertDir() {
+  const dir = process.env.ZOLVI_TEST_DIR;
+  if (!dir) throw new Error("ZOLVI_TEST_DIR is not set (it names the test build folder holding testca/)");
+  return path.join(dir, "testca");
+}
+
+function matches(rule, url) {
+  if (rule.path === undefined) return true;
+  if (rule.path.endsWith("*")) return url.startsWith(rule.path.slice(0, -1));
+  return url === rule.path;
+}
+
+export class UpdateServer {
+  #server;
+  #rules;
+  #maxRequests;
+  #lifetimeTimer;
+  #timers = new Set();
+  #stopped = false;
+  #onRequestSeen;
+  #onStopped;
+
+  /** Every request seen, in arrival order: { method, url, headers, rawHeaders }. */
+  requests = [];
+  port = 0;
+
+  constructor({ rules = [], certDir = defaultCertDir(), maxRequests = 1000, onRequest, onStopped } = {}) {
+    this.#rules = rules;
+    this.#maxRequests = maxRequests;
+    this.#onRequestSeen = onRequest;
+    this.#onStopped = onStopped;
+    this.#server = https.createServer({
+      key: readFileSync(path.join(certDir, "server-key.pem")),
+      cert: readFileSync(path.join(certDir, "server.pem")),
+    });
+    this.#server.keepAliveTimeout = 1000;
+    this.#server.on("request", (req, res) => this.#onRequest(req, res));
+  }
+
+  get origin() {
+    return `https://127.0.0.1:${this.port}`;
+  }
+
+  /** Replaces the rules for the requests that follow. */
+  setRules(rules) {
+    this.#rules = rules;
+  }
+
+  async listen(port, lifetimeMs) {
+    await new Promise((resolve, reject) => {
+      this.#server.once("error", reject);
+      this.#server.listen(port, "127.0.0.1", () => {
+        this.#server.off("error", reject);
+        resolve();
+      });
+    });
+    this.port = this.#server.address().port;
+    this.#lifetimeTimer = setTimeout(() => this.stop(), lifetimeMs);
+    this.#lifetimeTimer.unref();
+    return this;
+  }
+
+  async stop() {
+    if (this.#stopped) return;
+    this.#stopped = true;
+    clearTimeout(this.#lifetimeTimer);
+    for (const timer of this.#timers) clearTimeout(timer);
+    this.#timers.clear();
+    await new Promise((resolve) => {
+      this.#server.close(() => resolve());
+      this.#server.closeAllConnections();
+    });
+    this.#onStopped?.();
+  }
+
+  #later(ms, fn) {
+    const timer = setTimeout(() => {
+      this.#timers.delete(timer);
+      fn();
+    }, ms);
+    this.#timers.add(timer);
+  }
+
+  #onRequest(req, res) {
+    const record = { method: req.method, url: req.url, headers: req.headers, rawHeaders: req.rawHeaders };
+    this.requests.push(record);
+    this.#onRequestSeen?.(record);
+    if (this.requests.length >= this.#maxRequests) res.on("finish", () => this.stop());
+    req.resume();
+    const rule = this.#rules.find((r) => matches(r, req.url));
+    if (!rule) {
+      res.writeHead(404, { "Content-Type": "text/plain" }).end("not found");
+      return;
+    }
+    if (rule.delayMs) this.#later(rule.delayMs, () => this.#answer(res, rule));
+    else this.#answer(res, rule);
+  }
+
+  #answer(res, rule) {
+    if (res.destroyed) return;
+    if (rule.redirect !== undefined) {
+      res.writeHead(rule.status ?? 302, { Location: rule.redirect }).end();
+      return;
+    }
+    const status = rule.status ?? 200;
+    let body = "";
+    const headers = { ...(rule.headers ?? {}) };
+    if ("json" in rule) {
+      body = JSON.stringify(rule.json);
+      headers["Content-Type"] ??= "application/json";
+    } else if (rule.body !== undefined) {
+      body = rule.body;
+      if (rule.contentType) headers["Content-Type"] = rule.contentType;
+    }
+    const bytes = rule.bodyBytes ? Buffer.alloc(rule.bodyBytes, "z") : Buffer.from(body);
+    if (status !== 204 && status !== 304) headers["Content-Length"] ??= String(bytes.length);
+    res.writeHead(status, headers);
+    if (status === 204 || status === 304) {
+      res.end();
+      return;
+    }
+    if (!rule.bodyDelayMs) {
+      res.end(bytes);
+      return;
+    }
+    const half = Math.floor(bytes.length / 2);
+    res.write(bytes.subarray(0, half));
+    this.#later(rule.bodyDelayMs, () => {
+      if (!res.destroyed) res.end(bytes.subarray(half));
+    });
+  }
+}
+
+/**
+ * A plain HTTP proxy on 127.0.0.1 that opens CONNECT tunnels to loopback
+ * addresses only; anything else is refused. Resolves to { port, close() }.
+ */
+export async function startConnectProxy({ onConnect } = {}) {
+  const sockets = new Set();
+  const proxy = http.createServer((req, res) => res.writeHead(405).end());
+  proxy.on("connect", (req, client, head) => {
+    onConnect?.(req.url);
+    const [host, port] = req.url.split(":");
+    if (host !== "127.0.0.1" && host !== "localhost") {
+      client.end("HTTP/1.1 403 Forbidden\r\n\r\n");
+      return;
+    }
+    const upstream = net.connect(Number(port), "127.0.0.1", () => {
+      client.write("HTTP/1.1 200 Connection Established\r\n\r\n");
+      upstream.write(head);
+      upstream.pipe(client);
+      client.pipe(upstream);
+    });
+    for (const socket of [client, upstream]) {
+      sockets.add(socket);
+      socket.on("close", () => sockets.delete(socket));
+      socket.on("error", () => {
+        client.destroy();
+        upstream.destroy();
+      });
+    }
+  });
+  await new Promise((resolve) => proxy.listen(0, "127.0.0.1", resolve));
+  return {
+    port: proxy.address().port,
+    close: () => {
+      for (const socket of sockets) socket.destroy();
+      proxy.close();
+    },
+  };
+}
+
+/** Starts an update server on 127.0.0.1:`port` (0 picks a free port). */
+export async function startUpdateServer({ port = 0, lifetimeMs = 10 * 60 * 1000, ...options } = {}) {
+  const server = new UpdateServer(options);
+  return server.listen(port, lifetimeMs);
+}
+
+function parseArgs(argv) {
+  const options = { port: 0, rules: [], lifetimeMs: 120 * 1000, maxRequests: 1000 };
+  for (let i = 0; i < argv.length; i += 2) {
+    const [name, value] = [argv[i], argv[i + 1]];
+    if (value === undefined) throw new Error(`${name} needs a value`);
+    if (name === "--port") options.port = Number(value);
+    else if (name === "--rules") options.rules = JSON.parse(value);
+    else if (name === "--cert-dir") options.certDir = value;
+    else if (name === "--max-requests") options.maxRequests = Number(value);
+    else if (name === "--lifetime-ms") options.lifetimeMs = Number(value);
+    else if (name === "--connect-proxy") options.connectProxy = value === "1";
+    else throw new Error(`unknown option ${name}`);
+  }
+  return options;
+}
+
+if (import.meta.url === pathToFileURL(process.argv[1] ?? "").href) {
+  const { connectProxy, ...options } = parseArgs(process.argv.slice(2));
+  const print = (value) => process.stdout.write(JSON.stringify(value) + "\n");
+  const proxy = connectProxy ? await startConnectProxy({ onConnect: (target) => print({ connect: target }) }) : null;
+  const server = await startUpdateServer({
+    ...options,
+    onRequest: (r) => print({ method: r.method, url: r.url, headers: r.rawHeaders }),
+    // Whatever stopped it (the lifetime, the request limit, a signal or the
+    // parent going away), the process ends with it.
+    onStopped: () => {
+      proxy?.close();
+      process.exit(0);
+    },
+  });
+  print(proxy ? { port: server.port, proxyPort: proxy.port } : { port: server.port });
+  const stop = () => server.stop();
+  process.on("SIGINT", stop);
+  process.on("SIGTERM", stop);
+  process.stdin.on("end", stop);
+  process.stdin.on("error", stop);
+  process.stdin.resume();
+}

@@ -1,0 +1,347 @@
+#include "updater/http_client.h"
+
+#include <curl/curl.h>
+
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+
+namespace zolvi::updater {
+namespace {
+
+bool is_token_char(unsigned char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  switch (c) {
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view trim_whitespace(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+bool is_usable_proxy(const Url& proxy) {
+  static constexpr std::string_view kSchemes[] = {"http", "https", "socks4", "socks4a", "socks5", "socks5h"};
+  bool known = false;
+  for (std::string_view scheme : kSchemes) known = known || proxy.scheme() == scheme;
+  return known && proxy.host() && !proxy.host()->empty();
+}
+
+// libcurl must be set up once per process before handles are made; doing it
+// lazily here keeps that out of every caller's hands.
+void global_init_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlSlist {
+  curl_slist* list = nullptr;
+  ~CurlSlist() { curl_slist_free_all(list); }
+  bool append(const std::string& line) {
+    curl_slist* next = curl_slist_append(list, line.c_str());
+    if (!next) return false;
+    list = next;
+    return true;
+  }
+};
+
+// State of one transfer, shared with libcurl's callbacks.
+struct Transfer {
+  CURL* curl = nullptr;
+  const ResponseSink* sink = nullptr;
+  HttpHeaders headers;          // of the response being received
+  bool head_delivered = false;  // on_head ran for the final response
+  bool stopped = false;         // the sink asked to drop the rest
+  bool redirecting = false;     // the last complete head was a redirect
+  HttpResponseHead head;        // the final response's, once delivered
+
+  // Returns false when the sink wants no more.
+  bool deliver_head() {
+    head_delivered = true;
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    head.status = static_cast<int>(status);
+    head.headers = std::move(headers);
+    headers.clear();
+    if (sink->on_head && sink->on_head(head) == BodyAction::kStop) {
+      stopped = true;
+      return false;
+    }
+    return true;
+  }
+};
+
+std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  std::size_t length = size * count;
+  std::string_view line(data, length);
+
+  if (line.starts_with("HTTP/")) {
+    // A new response begins: an interim one, a redirect or the final one.
+    transfer->headers.clear();
+    transfer->redirecting = false;
+    return length;
+  }
+  if (trim_whitespace(line).empty()) {
+    long status = 0;
+    curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200) return length;  // interim response; the real one follows
+    bool has_location = false;
+    for (const HttpHeader& header : transfer->headers) {
+      has_location = has_location || header_name_equals(header.name, "location");
+    }
+    if (status >= 300 && status < 400 && has_location) {
+      transfer->redirecting = true;  // libcurl follows it
+      return length;
+    }
+    return transfer->deliver_head() ? length : 0;
+  }
+  if ((line.front() == ' ' || line.front() == '\t') && !transfer->headers.empty()) {
+    // An obsolete folded continuation of the previous header.
+    HttpHeader& previous = transfer->headers.back();
+    previous.value += ' ';
+    previous.value += trim_whitespace(line);
+    return length;
+  }
+  std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return length;
+  transfer->headers.push_back(
+      HttpHeader{std::string(line.substr(0, colon)), std::string(trim_whitespace(line.substr(colon + 1)))});
+  return length;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  std::size_t length = size * count;
+  if (transfer->stopped) return 0;
+  if (!transfer->head_delivered && !transfer->deliver_head()) return 0;
+  if (transfer->sink->on_chunk &&
+      transfer->sink->on_chunk(std::string_view(data, length)) == BodyAction::kStop) {
+    transfer->stopped = true;
+    return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool is_valid_header_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if (!is_token_char(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+bool is_valid_header_value(std::string_view value) {
+  for (char c : value) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+bool header_name_equals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view updater_user_agent() { return "zolvi-updater/" ZOLVI_UPDATER_VERSION; }
+
+std::optional<std::string_view> HttpResponseHead::header(std::string_view name) const {
+  for (const HttpHeader& header : headers) {
+    if (header_name_equals(header.name, name)) return std::string_view(header.value);
+  }
+  return std::nullopt;
+}
+
+std::string http_error_text(HttpErrorKind kind, const Url* url) {
+  std::string text;
+  switch (kind) {
+    case HttpErrorKind::kBuilder:
+      text = "builder error";
+      break;
+    case HttpErrorKind::kRequest:
+      text = "error sending request";
+      break;
+    case HttpErrorKind::kRedirect:
+      text = "error following redirect";
+      break;
+    case HttpErrorKind::kBody:
+      text = "request or response body error";
+      break;
+    case HttpErrorKind::kDecode:
+      text = "error decoding response body";
+      break;
+  }
+  if (url) text += " for url (" + url->href() + ")";
+  return text;
+}
+
+struct HttpClient::Handle {
+  CURL* curl = nullptr;
+  ~Handle() {
+    if (curl) curl_easy_cleanup(curl);
+  }
+};
+
+HttpClient::HttpClient(HttpClientOptions options, std::unique_ptr<Handle> handle)
+    : options_(std::move(options)), handle_(std::move(handle)) {}
+
+HttpClient::~HttpClient() = default;
+
+Result<std::unique_ptr<HttpClient>> HttpClient::create(HttpClientOptions options) {
+  if (options.proxy && !is_usable_proxy(*options.proxy))
+    return make_error(http_error_text(HttpErrorKind::kBuilder));
+
+  global_init_once();
+  auto handle = std::make_unique<Handle>();
+  handle->curl = curl_easy_init();
+  if (!handle->curl) return make_error(http_error_text(HttpErrorKind::kBuilder));
+  CURL* curl = handle->curl;
+
+  bool ok = true;
+  auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
+  set(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
+  set(curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent.c_str()));
+  set(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L));
+  set(curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L));
+  set(curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  if (options.timeout && options.timeout->count() > 0) {
+    long limit = options.timeout->count() > LONG_MAX ? LONG_MAX : static_cast<long>(options.timeout->count());
+    set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limit));
+  }
+
+  // The certificate roots: OpenSSL's own environment settings win over the
+  // system's bundle, for users behind an inspecting proxy and for tests.
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) {
+    set(curl_easy_setopt(curl, CURLOPT_CAINFO, file));
+    set(curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, file));
+  }
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) {
+    set(curl_easy_setopt(curl, CURLOPT_CAPATH, dir));
+    set(curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, dir));
+  }
+  long verify_peer = options.certificate_check == CertificateCheck::kOn ? 1L : 0L;
+  long verify_host = options.hostname_check == HostnameCheck::kOn ? 2L : 0L;
+  set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, verify_peer));
+  set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, verify_host));
+  set(curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, verify_peer));
+  set(curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, verify_host));
+
+  if (options.proxy) {
+    set(curl_easy_setopt(curl, CURLOPT_PROXY, options.proxy->href().c_str()));
+    // The chosen proxy serves every address, whatever NO_PROXY says.
+    set(curl_easy_setopt(curl, CURLOPT_NOPROXY, ""));
+  }
+  if (!ok) return make_error(http_error_text(HttpErrorKind::kBuilder));
+  return std::unique_ptr<HttpClient>(new HttpClient(std::move(options), std::move(handle)));
+}
+
+Result<HttpResponseHead> HttpClient::get(const Url& url, const HttpHeaders& headers,
+                                         const ResponseSink& sink) {
+  last_detail_.clear();
+  if (url.scheme() != "http" && url.scheme() != "https") {
+    last_detail_ = "the address is not http or https";
+    return make_error(http_error_text(HttpErrorKind::kBuilder, &url));
+  }
+  if (options_.timeout && options_.timeout->count() <= 0) {
+    last_detail_ = "the time limit is zero";
+    return make_error(http_error_text(HttpErrorKind::kRequest, &url));
+  }
+
+  CurlSlist lines;
+  for (const HttpHeader& header : headers) {
+    // "Name:" alone would tell libcurl to drop one of its own headers; "Name;"
+    // sends the header with an empty value.
+    std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+    if (!lines.append(line)) return make_error(http_error_text(HttpErrorKind::kBuilder, &url));
+  }
+
+  CURL* curl = handle_->curl;
+  Transfer transfer;
+  transfer.curl = curl;
+  transfer.sink = &sink;
+  char detail[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+  curl_easy_setopt(curl, CURLOPT_URL, url.href().c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lines.list);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header_line);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+
+  CURLcode code = curl_easy_perform(curl);
+
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  if (code == CURLE_OK && !transfer.head_delivered) transfer.deliver_head();
+  if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stopped)) return std::move(transfer.head);
+
+  last_detail_ = detail[0] ? detail : curl_easy_strerror(code);
+  switch (code) {
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_UNSUPPORTED_PROTOCOL:  // a redirect to a scheme other than http(s)
+      return make_error(http_error_text(HttpErrorKind::kRedirect, &url));
+    case CURLE_URL_MALFORMAT:
+      return make_error(
+          http_error_text(transfer.redirecting ? HttpErrorKind::kRedirect : HttpErrorKind::kBuilder, &url));
+    default:
+      break;
+  }
+  // Once the final response's head has arrived, what broke was its body.
+  return make_error(
+      http_error_text(transfer.head_delivered ? HttpErrorKind::kBody : HttpErrorKind::kRequest, &url));
+}
+
+Result<HttpResponse> HttpClient::get(const Url& url, const HttpHeaders& headers) {
+  HttpResponse response;
+  ResponseSink sink{
+      .on_head =
+          [&response](const HttpResponseHead& head) {
+            response.head = head;
+            return BodyAction::kContinue;
+          },
+      .on_chunk =
+          [&response](std::string_view chunk) {
+            response.body.append(chunk);
+            return BodyAction::kContinue;
+          },
+  };
+  auto head = get(url, headers, sink);
+  if (!head) return head.take_error();
+  return response;
+}
+
+}  // namespace zolvi::updater

@@ -1,0 +1,137 @@
+// The updater's HTTP client: one GET at a time over libcurl, with the request
+// headers in the order given, the updater's User-Agent, an optional time limit
+// for the whole exchange (body included), an optional proxy for every scheme
+// and the two TLS switches. The body is streamed to a callback.
+//
+// Trust: the system's certificate roots, or, as OpenSSL-based tools do, the
+// file named by SSL_CERT_FILE and the folder named by SSL_CERT_DIR when set.
+//
+// Failures carry the texts the page sees, built by http_error_text():
+// "builder error" when the client cannot be made (an unusable proxy),
+// "error sending request for url (<address>)" when no response arrived
+// (connection, TLS, time limit), "error following redirect for url (...)",
+// "request or response body error for url (...)" when the body broke off.
+// libcurl's own description of the last failure is kept in last_detail() for
+// diagnostics and is never part of those texts.
+//
+// A client is used by one thread at a time; it may be made on one thread and
+// used on another.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "base/url.h"
+
+namespace zolvi::updater {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+  friend bool operator==(const HttpHeader&, const HttpHeader&) = default;
+};
+using HttpHeaders = std::vector<HttpHeader>;
+
+// True for an RFC 7230 token: one or more of the letters, digits and
+// "!#$%&'*+-.^_`|~".
+bool is_valid_header_name(std::string_view name);
+// True when no byte is a control character other than horizontal tab
+// (bytes 0-8, 10-31 and 127 are refused).
+bool is_valid_header_value(std::string_view value);
+
+// Names compare without regard to ASCII case.
+bool header_name_equals(std::string_view a, std::string_view b);
+
+// The updater's product token and version, "zolvi-updater/0.2.0": sent with
+// every request of the check and of the download.
+std::string_view updater_user_agent();
+
+enum class CertificateCheck { kOn, kOff };
+enum class HostnameCheck { kOn, kOff };
+
+struct HttpClientOptions {
+  std::string user_agent{updater_user_agent()};
+  // The whole request, from connecting to the last byte of the body. None: no
+  // limit. Zero: every request fails at once as timed out.
+  std::optional<std::chrono::milliseconds> timeout;
+  // Used for every scheme: http, https, socks4, socks4a, socks5 or socks5h.
+  std::optional<Url> proxy;
+  CertificateCheck certificate_check = CertificateCheck::kOn;
+  HostnameCheck hostname_check = HostnameCheck::kOn;
+};
+
+// The status line and headers of the final response (after redirects).
+struct HttpResponseHead {
+  int status = 0;
+  HttpHeaders headers;  // as received, in order; names as the server spelt them
+
+  // The first header of that name (ASCII case ignored), or none.
+  std::optional<std::string_view> header(std::string_view name) const;
+};
+
+// What to do with the rest of a response.
+enum class BodyAction { kContinue, kStop };
+
+// Receives a response: on_head once, before any chunk; then on_chunk for each
+// piece of the body in order, until one returns kStop (the rest is dropped
+// and the request still succeeds).
+struct ResponseSink {
+  std::function<BodyAction(const HttpResponseHead& head)> on_head;
+  std::function<BodyAction(std::string_view chunk)> on_chunk;
+};
+
+// A whole response, for callers that want the body in one piece.
+struct HttpResponse {
+  HttpResponseHead head;
+  std::string body;
+};
+
+enum class HttpErrorKind {
+  kBuilder,   // "builder error"
+  kRequest,   // "error sending request"
+  kRedirect,  // "error following redirect"
+  kBody,      // "request or response body error"
+  kDecode,    // "error decoding response body"
+};
+
+// The failure text of `kind`, followed by " for url (<href>)" when `url` is
+// given.
+std::string http_error_text(HttpErrorKind kind, const Url* url = nullptr);
+
+class HttpClient {
+ public:
+  // Fails with "builder error" for a proxy that is not usable (a scheme other
+  // than those above, or no host) or when libcurl cannot make a handle.
+  static Result<std::unique_ptr<HttpClient>> create(HttpClientOptions options);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Sends a GET without a body and streams the response to `sink`. Any status
+  // is a success; failures are the texts above. An address that is not http
+  // or https fails with "builder error for url (...)".
+  Result<HttpResponseHead> get(const Url& url, const HttpHeaders& headers, const ResponseSink& sink);
+
+  // get() with the whole body collected.
+  Result<HttpResponse> get(const Url& url, const HttpHeaders& headers);
+
+  // libcurl's description of the last failure, for logs and tests.
+  const std::string& last_detail() const { return last_detail_; }
+
+ private:
+  struct Handle;
+  explicit HttpClient(HttpClientOptions options, std::unique_ptr<Handle> handle);
+
+  HttpClientOptions options_;
+  std::unique_ptr<Handle> handle_;
+  std::string last_detail_;
+};
+
+}  // namespace zolvi::updater

@@ -1,0 +1,80 @@
+// Test support: the scripted loopback update server (tests/servers/
+// update_server.mjs) as a child process, the test CA the updater is made to
+// trust, and a loopback port that refuses connections.
+//
+// For tests and benchmarks only. One thread uses a server at a time.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+
+namespace zolvi::updater::testing {
+
+// The folder holding the test CA: $ZOLVI_TEST_DIR/testca, or testca in this
+// build's folder. Makes the CA there when it is missing (openssl), and points
+// SSL_CERT_FILE at its certificate so that the updater trusts the server.
+// Call before any other thread starts.
+Result<std::string> use_test_ca();
+
+class UpdateServer {
+ public:
+  enum class Proxy { kNone, kConnect };
+
+  // Starts `node update_server.mjs` with `rules` (see that file) on a free
+  // port and waits for it to listen; with Proxy::kConnect, its loopback
+  // CONNECT proxy too.
+  static Result<std::unique_ptr<UpdateServer>> start(const nlohmann::json& rules, Proxy proxy = Proxy::kNone,
+                                                     int max_requests = 1000);
+  ~UpdateServer();  // ends the server and waits for it
+  UpdateServer(const UpdateServer&) = delete;
+  UpdateServer& operator=(const UpdateServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // "https://127.0.0.1:<port>"
+  std::string origin() const;
+  // "http://127.0.0.1:<proxy port>", with Proxy::kConnect.
+  std::string proxy_origin() const;
+
+  // The next event the server reported: a request {"method", "url",
+  // "headers": [name, value, ...]} or a tunnel {"connect": "host:port"}. None
+  // if the server ended or reported nothing for a generous while.
+  std::optional<nlohmann::json> next_request();
+
+ private:
+  UpdateServer() = default;
+  std::optional<std::string> read_line();
+
+  pid_t pid_ = -1;
+  int stdin_fd_ = -1;
+  int stdout_fd_ = -1;
+  std::string buffered_;
+  std::uint16_t port_ = 0;
+  std::uint16_t proxy_port_ = 0;
+};
+
+// A port on 127.0.0.1 that is bound but never listens, so that connecting to
+// it is refused, and that no other process can take while this lives.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// The value of header `name` (ASCII case ignored) in a reported request.
+std::optional<std::string> request_header(const nlohmann::json& request, std::string_view name);
+
+}  // namespace zolvi::updater::testing
