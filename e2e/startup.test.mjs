@@ -120,6 +120,15 @@ describe("start-up", () => {
     });
   }
 
+  test("a client killed outright takes its runtime with it", async () => {
+    const profileDir = tempDir("zolvi-killed-");
+    const client = await startClient({ profileDir });
+    client.proc.kill("SIGKILL");
+    assert.equal(await client.exited, 128 + os.constants.signals.SIGKILL);
+    await waitUntil(() => processesUsing(profileDir).length === 0, "runtime processes gone");
+    await client.close();
+  });
+
   test("a runtime that dies on its own ends the client with a line on standard error", async () => {
     const profileDir = tempDir("zolvi-crash-");
     const client = await startClient({ profileDir });
