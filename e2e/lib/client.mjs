@@ -19,12 +19,13 @@
 // profile's DevToolsActivePort, connects with connectOverCDP and waits for the
 // start page (the first page under the local origin) to load.
 //
-// Resolves to { proc, browser, page, stderr, exited, close }:
+// Resolves to { proc, browser, page, stderr, exited, close, profileDir }:
 //   proc     the client's ChildProcess
 //   browser  Playwright's Browser over the runtime's debugging port
 //   page     the start page, loaded
 //   stderr   lines the client (and its runtime) wrote to standard error so far
 //   exited   a promise of the client's exit code (128 + n after signal n)
+//   profileDir  the profile folder in use
 //   close()  disconnects, ends the client (SIGTERM) if it still runs, waits
 //            for it and removes a temporary profile
 // Rejects with the collected standard error if the client ends or no page
