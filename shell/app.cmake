@@ -3,19 +3,6 @@
 add_library(zolvi_shell_placement STATIC window_placement.cc)
 target_link_libraries(zolvi_shell_placement PUBLIC zolvi_base)
 
-if(NOT TARGET zolvi_shell_assets)
-  # FIXME: the client cannot be built before the asset table is part of the
-  # build; until then only the window placement is.
-  message(STATUS "The asset table is not part of the build yet: the client is left out")
-  add_library(zolvi_shell INTERFACE)
-  if(ZOLVI_BUILD_TESTS)
-    add_executable(shell_placement_test window_placement_test.cc)
-    target_link_libraries(shell_placement_test PRIVATE zolvi_shell_placement GTest::gtest_main)
-    gtest_discover_tests(shell_placement_test)
-  endif()
-  return()
-endif()
-
 add_library(zolvi_shell STATIC
   app.cc
   shell_config.cc)
