@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build_pkgs=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev
   libbrotli-dev libzip-dev libasio-dev libgtk-3-dev libidn2-dev chromium)
 test_pkgs=(libgtest-dev libbenchmark-dev xvfb xauth minisign openssl nodejs npm brotli
-  clang libclang-rt-dev)
+  clang libclang-rt-dev xdotool imagemagick)
 
 pkgs=("${build_pkgs[@]}")
 [ "$kind" = test ] && pkgs+=("${test_pkgs[@]}")
