@@ -9,11 +9,13 @@
 #include "base/build_settings.h"
 #include "platform/app_data.h"
 #include "platform/browser_arguments.h"
+#include "platform/executable_path.h"
 #include "platform/monitor.h"
 #include "platform/runtime_missing_dialog.h"
 #include "shell/bridge/page_scripts.h"
 #include "shell/window_placement.h"
 #include "updater/bundle_type.h"
+#include "updater/update_plugin.h"
 #include "updater/updater_config.h"
 
 namespace zolvi::shell {
@@ -44,9 +46,16 @@ Plugin updater_plugin() {
   return Plugin{"updater", [](PluginContext& context) -> Status {
                   auto settings = updater::read_updater_config(context.settings);
                   if (!settings) return settings.take_error();
-                  // FIXME: hand the settings to the updater's operations and
-                  // register them with the bridge once the update check lands.
-                  return {};
+                  auto version = updater::Version::parse(context.config.package.version);
+                  if (!version) return version.take_error();
+                  auto updater_app = std::make_shared<updater::AppContext>();
+                  updater_app->config = std::move(*settings);
+                  updater_app->version = std::move(*version);
+                  updater_app->name = context.config.package.name;
+                  updater_app->process_args = context.app.arguments();
+                  updater_app->pre_exit_cleanup = [app = &context.app] { app->run_pre_exit_cleanup(); };
+                  updater_app->executable_path = platform::current_executable_path;
+                  return context.app.bridge().add(updater::updater_command_set(std::move(updater_app)));
                 }};
 }
 

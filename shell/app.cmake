@@ -9,7 +9,7 @@ add_library(zolvi_shell STATIC
 target_link_libraries(zolvi_shell
   PUBLIC zolvi_base zolvi_platform zolvi_shell_assets zolvi_shell_bridge zolvi_shell_placement
          nlohmann_json::nlohmann_json
-  PRIVATE zolvi_updater_rules Threads::Threads)
+  PRIVATE zolvi_updater_rules zolvi_updater_plugin Threads::Threads)
 
 if(ZOLVI_BUILD_TESTS)
   add_executable(shell_app_test
