@@ -207,6 +207,24 @@ TEST(HttpClient, RefusesAServerItsRootsDoNotVouchFor) {
   EXPECT_EQ(response.error(), "error sending request for url (" + updates->origin() + "/hello)");
 }
 
+TEST(HttpClient, TrustsTheCertificateFolderNamedBySslCertDir) {
+  auto updates = server({{{"path", "/hello"}, {"body", "hi"}}});
+  ASSERT_TRUE(updates);
+  std::string test_ca = std::getenv("SSL_CERT_FILE");
+  // A folder in OpenSSL's hashed layout holding only the test CA.
+  std::string folder = ::testing::TempDir() + "zolvi-cert-dir";
+  std::string make = "rm -rf '" + folder + "' && mkdir -p '" + folder + "' && cp '" + test_ca + "' '" +
+                     folder + "/test-ca.pem' && openssl rehash '" + folder + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  ::unsetenv("SSL_CERT_FILE");
+  ::setenv("SSL_CERT_DIR", folder.c_str(), 1);
+  auto response = client()->get(url(updates->origin() + "/hello"), {});
+  ::unsetenv("SSL_CERT_DIR");
+  ::setenv("SSL_CERT_FILE", test_ca.c_str(), 1);
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ(response->body, "hi");
+}
+
 TEST(HttpClient, AProxyThatCannotServeIsABuilderError) {
   for (const char* proxy : {"ftp://127.0.0.1:21", "mailto:proxy@example.com", "file:///tmp/proxy"}) {
     HttpClientOptions options;
