@@ -193,7 +193,7 @@ describe("the start page", () => {
       const deliver = eval(`(${receive})`);
       const seen = [];
       const channel = new ScriptBridge.core.Channel((message) => seen.push(message));
-      const send = (payload) => deliver({ id: channel.id, payload });
+      const send = (payload) => deliver({ id: channel.id, json: JSON.stringify(payload) });
       send({ index: 1, message: "one" });
       const afterEarly = [...seen];
       send({ index: 0, message: "zero" });
@@ -222,7 +222,7 @@ describe("the start page", () => {
         seen.push(message);
         if (message === "two") done();
       });
-      const send = (payload) => deliver({ id: channel.id, payload });
+      const send = (payload) => deliver({ id: channel.id, json: JSON.stringify(payload) });
       send({ index: 0, message: "zero" });
       send({ index: 1, fetch: true }); // fetched from the shell, which has nothing for it
       send({ index: 2, message: "two" });

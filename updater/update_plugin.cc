@@ -39,13 +39,8 @@ shell::CommandSet updater_command_set(std::shared_ptr<const AppContext> app) {
           },
           [app](shell::Invocation call) {
             std::move(call).continue_in_background([app](shell::Invocation& call) {
-              auto answer = check_for_update(*app, call.args, *call.resources);
-              if (!answer) {
-                call.responder.reject(answer.error());
-                return;
-              }
-              // The bridge carries plain JSON values.
-              call.responder.resolve(nlohmann::json(*answer));
+              // The answer keeps the member order it was built with.
+              call.responder.respond(check_for_update(*app, call.args, *call.resources));
             });
           });
   return set;

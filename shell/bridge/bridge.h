@@ -32,7 +32,7 @@ class Bridge {
     std::string start_url;   // the main window's first page
     BridgeLabels labels;     // the labels written into pages: "main", "main"
     GlobalBridge global = GlobalBridge::kOn;
-    PostFn post;             // the host's way onto the main loop, from any thread
+    PostFn post;  // the host's way onto the main loop, from any thread
     int background_threads = 2;
   };
 

@@ -42,8 +42,8 @@ TEST(Bridge, AcceptsCallsCarryingTheKeyWrittenIntoItsScripts) {
   bridge.handle(call("plugin:app|version"), caller, loop.deliver());
   bridge.handle(call("plugin:updater|check"), caller, loop.deliver());
   ASSERT_TRUE(loop.run_until(2));
-  EXPECT_EQ(loop.delivered[0], json::parse(R"({"id": 1, "payload": "0.2.0"})"));
-  EXPECT_EQ(loop.delivered[1], json::parse(R"({"id": 1, "payload": "checked"})"));
+  EXPECT_EQ(loop.delivered[0], json::parse(R"({"id": 1, "json": "\"0.2.0\""})"));
+  EXPECT_EQ(loop.delivered[1], json::parse(R"({"id": 1, "json": "\"checked\""})"));
 
   ResourceId rid = bridge.resources()->for_webview("main")->add(
       std::make_shared<Image>(1, 1, std::vector<std::uint8_t>(4)));

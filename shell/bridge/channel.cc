@@ -23,28 +23,23 @@ std::optional<ChannelId> parse_channel_reference(const nlohmann::json& value) {
 }
 
 void ChannelPayloadStore::put(std::uint64_t context, ChannelId channel, std::uint64_t index,
-                              nlohmann::json message) {
-  nlohmann::json dropped;
+                              std::string message_json) {
   std::lock_guard lock(mutex_);
   Key key{context, channel, index};
-  if (messages_.insert_or_assign(key, std::move(message)).second) order_.push_back(key);
+  if (messages_.insert_or_assign(key, std::move(message_json)).second) order_.push_back(key);
   while (order_.size() > kCapacity) {
-    auto oldest = messages_.find(order_.front());
-    if (oldest != messages_.end()) {
-      dropped = std::move(oldest->second);
-      messages_.erase(oldest);
-    }
+    messages_.erase(order_.front());
     order_.pop_front();
   }
 }
 
-std::optional<nlohmann::json> ChannelPayloadStore::take(std::uint64_t context, ChannelId channel,
-                                                        std::uint64_t index) {
+std::optional<std::string> ChannelPayloadStore::take(std::uint64_t context, ChannelId channel,
+                                                     std::uint64_t index) {
   std::lock_guard lock(mutex_);
   Key key{context, channel, index};
   auto it = messages_.find(key);
   if (it == messages_.end()) return std::nullopt;
-  nlohmann::json message = std::move(it->second);
+  std::string message = std::move(it->second);
   messages_.erase(it);
   order_.erase(std::find(order_.begin(), order_.end(), key));
   return message;
@@ -62,19 +57,18 @@ class Channel::State {
 
   ~State() { close(); }
 
-  void send(nlohmann::json message) {
+  void send(std::string message_json) {
     // The index is taken and the message handed on under one lock, so one
     // thread's messages leave in index order.
     std::lock_guard lock(mutex_);
     if (closed_) return;
     std::uint64_t index = sent_++;
-    nlohmann::json payload = nlohmann::json::object();
-    payload["index"] = index;
-    if (store_ && message.dump().size() > kInlineChannelMessageLimit) {
-      store_->put(link_->context_id(), id_, index, std::move(message));
-      payload["fetch"] = true;
+    std::string payload = "{\"index\":" + std::to_string(index);
+    if (store_ && message_json.size() > kInlineChannelMessageLimit) {
+      store_->put(link_->context_id(), id_, index, std::move(message_json));
+      payload += ",\"fetch\":true}";
     } else {
-      payload["message"] = std::move(message);
+      payload += ",\"message\":" + message_json + "}";
     }
     link_->send(callback_message(id_, std::move(payload)));
   }
@@ -83,9 +77,7 @@ class Channel::State {
     std::lock_guard lock(mutex_);
     if (closed_) return;
     closed_ = true;
-    nlohmann::json payload = nlohmann::json::object();
-    payload["end"] = sent_;
-    link_->send(callback_message(id_, std::move(payload)));
+    link_->send(callback_message(id_, "{\"end\":" + std::to_string(sent_) + "}"));
   }
 
   ChannelId id() const { return id_; }
@@ -105,7 +97,9 @@ Channel::Channel(ChannelId id, std::shared_ptr<const PageLink> link,
 
 ChannelId Channel::id() const { return state_->id(); }
 
-void Channel::send(nlohmann::json message) const { state_->send(std::move(message)); }
+void Channel::send(const nlohmann::json& message) const { state_->send(page_json_text(message)); }
+
+void Channel::send_ordered(const nlohmann::ordered_json& message) const { state_->send(page_json_text(message)); }
 
 void Channel::close() const { state_->close(); }
 

@@ -5,13 +5,14 @@
 // "__CHANNEL__:<id>". Each message goes out with a running index, 0, 1, 2 ...;
 // the end marker carries the number of messages sent. The page delivers in
 // index order and forgets the channel after the end marker. On the wire (the
-// payload of a callback message, see responder.h):
+// JSON payload of a callback message, see responder.h):
 //   {"index": n, "message": value}   a message
 //   {"index": n, "fetch": true}      a large message, fetched by the page with
 //                                    the bridge's internal fetch operation
 //   {"end": count}                   the end marker
-// Copyable handle, usable from any thread. The end marker is sent by close()
-// or, at the latest, when the last copy goes away.
+// Messages keep the member order of an ordered_json. Copyable handle, usable
+// from any thread. The end marker is sent by close() or, at the latest, when
+// the last copy goes away.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <tuple>
 
 #include "shell/bridge/page_link.h"
@@ -43,14 +45,15 @@ class ChannelPayloadStore {
  public:
   static constexpr std::size_t kCapacity = 64;
 
-  void put(std::uint64_t context, ChannelId channel, std::uint64_t index, nlohmann::json message);
-  std::optional<nlohmann::json> take(std::uint64_t context, ChannelId channel, std::uint64_t index);
+  // Messages are kept as JSON text.
+  void put(std::uint64_t context, ChannelId channel, std::uint64_t index, std::string message_json);
+  std::optional<std::string> take(std::uint64_t context, ChannelId channel, std::uint64_t index);
   std::size_t size() const;
 
  private:
   using Key = std::tuple<std::uint64_t, ChannelId, std::uint64_t>;
   mutable std::mutex mutex_;
-  std::map<Key, nlohmann::json> messages_;
+  std::map<Key, std::string> messages_;
   std::deque<Key> order_;
 };
 
@@ -61,7 +64,8 @@ class Channel {
   ChannelId id() const;
 
   // Sends one message. Messages sent after close() are dropped.
-  void send(nlohmann::json message) const;
+  void send(const nlohmann::json& message) const;
+  void send_ordered(const nlohmann::ordered_json& message) const;
 
   // Sends the end marker; later calls do nothing.
   void close() const;

@@ -44,10 +44,18 @@ TEST(Channel, SendsIndexedMessagesThenTheEndMarker) {
   channel.send("after the end");
   channel.close();
   ASSERT_EQ(loop.delivered.size(), 3u);
-  EXPECT_EQ(loop.delivered[0], json::parse(R"({"id": 9, "payload": {"index": 0, "message": "a"}})"));
-  EXPECT_EQ(loop.delivered[1],
-            json::parse(R"({"id": 9, "payload": {"index": 1, "message": {"event": "Finished"}}})"));
-  EXPECT_EQ(loop.delivered[2], json::parse(R"({"id": 9, "payload": {"end": 2}})"));
+  EXPECT_EQ(loop.delivered[0], json::parse(R"({"id": 9, "json": "{\"index\":0,\"message\":\"a\"}"})"));
+  EXPECT_EQ(loop.payload(1), json::parse(R"({"index": 1, "message": {"event": "Finished"}})"));
+  EXPECT_EQ(loop.delivered[2], json::parse(R"({"id": 9, "json": "{\"end\":2}"})"));
+}
+
+TEST(Channel, MessagesKeepTheMemberOrderTheyWereBuiltWith) {
+  TestLoop loop;
+  auto link = std::make_shared<const PageLink>(loop.deliver(), loop.post(), 1);
+  Channel channel(2, link, nullptr);
+  channel.send_ordered(nlohmann::ordered_json{{"event", "Started"}, {"data", {{"contentLength", nullptr}}}});
+  EXPECT_EQ(loop.delivered[0]["json"],
+            R"({"index":0,"message":{"event":"Started","data":{"contentLength":null}}})");
 }
 
 TEST(Channel, TheLastCopyGoingAwaySendsTheEndMarker) {
@@ -59,7 +67,8 @@ TEST(Channel, TheLastCopyGoingAwaySendsTheEndMarker) {
     copy.send(1);
   }
   ASSERT_EQ(loop.delivered.size(), 2u);
-  EXPECT_EQ(loop.delivered[1], json::parse(R"({"id": 3, "payload": {"end": 1}})"));
+  EXPECT_EQ(loop.delivered[1]["id"], 3);
+  EXPECT_EQ(loop.payload(1), json::parse(R"({"end": 1})"));
 }
 
 TEST(Channel, MessagesFromAWorkerArriveThroughTheMainLoopInOrder) {
@@ -72,11 +81,8 @@ TEST(Channel, MessagesFromAWorkerArriveThroughTheMainLoopInOrder) {
   // Nothing is delivered off the main thread.
   EXPECT_TRUE(loop.delivered.empty());
   ASSERT_TRUE(loop.run_until(101));
-  for (int i = 0; i < 100; ++i) {
-    EXPECT_EQ(loop.delivered[i]["payload"]["index"], i);
-    EXPECT_EQ(loop.delivered[i]["payload"]["message"], i);
-  }
-  EXPECT_EQ(loop.delivered[100]["payload"]["end"], 100);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(loop.payload(i), json({{"index", i}, {"message", i}}));
+  EXPECT_EQ(loop.payload(100), json({{"end", 100}}));
 }
 
 TEST(Channel, LargeMessagesWaitInTheStoreForTheirContext) {
@@ -88,20 +94,21 @@ TEST(Channel, LargeMessagesWaitInTheStoreForTheirContext) {
   channel.send("small");
   channel.send(big);
   ASSERT_EQ(loop.delivered.size(), 2u);
-  EXPECT_EQ(loop.delivered[1], json::parse(R"({"id": 5, "payload": {"index": 1, "fetch": true}})"));
+  EXPECT_EQ(loop.payload(1), json::parse(R"({"index": 1, "fetch": true})"));
   EXPECT_EQ(store->take(78, 5, 1), std::nullopt);  // another context
   EXPECT_EQ(store->take(77, 5, 0), std::nullopt);  // the small one was sent inline
-  EXPECT_EQ(store->take(77, 5, 1), json(big));
+  EXPECT_EQ(store->take(77, 5, 1), json(big).dump());
   EXPECT_EQ(store->take(77, 5, 1), std::nullopt);  // only once
 }
 
 TEST(ChannelPayloadStore, DropsTheOldestBeyondItsCapacity) {
   ChannelPayloadStore store;
-  for (std::uint64_t i = 0; i < ChannelPayloadStore::kCapacity + 2; ++i) store.put(1, 1, i, json(i));
+  for (std::uint64_t i = 0; i < ChannelPayloadStore::kCapacity + 2; ++i)
+    store.put(1, 1, i, std::to_string(i));
   EXPECT_EQ(store.size(), ChannelPayloadStore::kCapacity);
   EXPECT_EQ(store.take(1, 1, 0), std::nullopt);
   EXPECT_EQ(store.take(1, 1, 1), std::nullopt);
-  EXPECT_EQ(store.take(1, 1, 2), json(2));
+  EXPECT_EQ(store.take(1, 1, 2), "2");
 }
 
 }  // namespace

@@ -24,18 +24,19 @@ bool read_callback_id(const nlohmann::json& message, const char* key, std::uint6
 
 CommandSet internal_commands() {
   CommandSet set("__bridge__");
-  set.add_sync("fetch_channel_message", {{"channel", ParamType::kU64}, {"index", ParamType::kU64}},
-               [](const Invocation& call) -> Result<nlohmann::json> {
-                 auto channel = call.args.at("channel").get<std::uint64_t>();
-                 auto index = call.args.at("index").get<std::uint64_t>();
-                 std::optional<nlohmann::json> message =
-                     call.channel_payloads->take(call.caller.context_id, channel, index);
-                 if (!message) {
-                   return make_error("no message " + std::to_string(index) + " of channel " +
-                                     std::to_string(channel) + " is waiting");
-                 }
-                 return std::move(*message);
-               });
+  set.add("fetch_channel_message", {{"channel", ParamType::kU64}, {"index", ParamType::kU64}},
+          [](Invocation call) {
+            auto channel = call.args.at("channel").get<std::uint64_t>();
+            auto index = call.args.at("index").get<std::uint64_t>();
+            std::optional<std::string> message =
+                call.channel_payloads->take(call.caller.context_id, channel, index);
+            if (!message) {
+              call.responder.reject("no message " + std::to_string(index) + " of channel " +
+                                    std::to_string(channel) + " is waiting");
+              return;
+            }
+            call.responder.resolve_json_text(std::move(*message));
+          });
   return set;
 }
 
@@ -76,7 +77,7 @@ Dispatcher::Outcome Dispatcher::handle(std::string_view text, const Caller& call
   }
   auto link = std::make_shared<const PageLink>(std::move(deliver), options_.post, caller.context_id);
   auto refuse = [&](std::string text) {
-    link->send(callback_message(ids.reject, std::move(text)));
+    link->send(callback_message(ids.reject, page_json_text(nlohmann::json(std::move(text)))));
     return Outcome::kRefused;
   };
   auto cmd = message.find("cmd");

@@ -124,7 +124,8 @@ TEST_F(ClientDispatcher, RefusesOtherWindowsAndWebViewsOfNoGrant) {
                              Caller{"http://zolvi.localhost/", "settings", "main", 1},
                              harness.loop.deliver());
   ASSERT_EQ(harness.loop.delivered.size(), before + 1);
-  EXPECT_EQ(harness.loop.delivered.back()["payload"], "Command plugin:app|version not allowed by ACL");
+  EXPECT_EQ(harness.loop.payload(harness.loop.delivered.size() - 1),
+            "Command plugin:app|version not allowed by ACL");
 }
 
 TEST_F(ClientDispatcher, DropsCallsWithAWrongKeyWithoutAnswer) {
@@ -231,6 +232,21 @@ TEST_F(TestDispatcher, HandlersMayAnswerFromTheBackground) {
   EXPECT_EQ(harness.call("plugin:test|background", {{"text", "later"}}), resolved("later"));
 }
 
+TEST(Responder, AnswersKeepTheirMemberOrderAndSurviveBadText) {
+  testing::TestLoop loop;
+  auto link = std::make_shared<const PageLink>(loop.deliver(), loop.post(), 1);
+  Responder(link, {1, 2}, "plugin:x|y")
+      .resolve_ordered(nlohmann::ordered_json{{"rid", 1}, {"currentVersion", "0.2.0"}, {"body", nullptr}});
+  Responder(link, {1, 2}, "plugin:x|y").reject("path \xff\xfe is gone");
+  Responder(link, {1, 2}, "plugin:x|y").resolve_json_text("[1,2]");
+  ASSERT_EQ(loop.delivered.size(), 3u);
+  EXPECT_EQ(loop.delivered[0],
+            json::parse(R"({"id": 1, "json": "{\"rid\":1,\"currentVersion\":\"0.2.0\",\"body\":null}"})"));
+  EXPECT_EQ(loop.delivered[1]["id"], 2);
+  EXPECT_EQ(loop.payload(1), "path \ufffd\ufffd is gone");
+  EXPECT_EQ(loop.payload(2), json::array({1, 2}));
+}
+
 TEST_F(TestDispatcher, EveryAcceptedCallGetsOneAnswer) {
   EXPECT_EQ(harness.call("plugin:test|forget"),
             rejected("the shell dropped plugin:test|forget without an answer"));
@@ -242,10 +258,10 @@ TEST_F(TestDispatcher, LargeChannelMessagesAreFetchedByTheirContextOnly) {
                              harness.caller(testing::kLocalPage, 7), harness.loop.deliver());
   // small, big (left to fetch), end marker, answer
   ASSERT_EQ(harness.loop.delivered.size(), 4u);
-  EXPECT_EQ(harness.loop.delivered[3], json::parse(R"({"id": 1, "payload": 40})"));
-  EXPECT_EQ(harness.loop.delivered[0]["payload"], json::parse(R"({"index": 0, "message": "small"})"));
-  EXPECT_EQ(harness.loop.delivered[1]["payload"], json::parse(R"({"index": 1, "fetch": true})"));
-  EXPECT_EQ(harness.loop.delivered[2]["payload"], json::parse(R"({"end": 2})"));
+  EXPECT_EQ(harness.loop.delivered[3], json::parse(R"({"id": 1, "json": "40"})"));
+  EXPECT_EQ(harness.loop.payload(0), json::parse(R"({"index": 0, "message": "small"})"));
+  EXPECT_EQ(harness.loop.payload(1), json::parse(R"({"index": 1, "fetch": true})"));
+  EXPECT_EQ(harness.loop.payload(2), json::parse(R"({"end": 2})"));
   json fetch = {{"channel", 40}, {"index", 1}};
   // The fetch needs no grant, but only the context the message went to gets it.
   EXPECT_EQ(harness.call(kFetchChannelMessage, fetch, kRemotePage, 8),

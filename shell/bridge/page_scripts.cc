@@ -13,7 +13,8 @@ constexpr std::string_view kConfigSlot = "__ZOLVI_BRIDGE_CONFIG__";
 
 }  // namespace
 
-std::vector<std::string> bridge_page_scripts(const InvocationKey& key, BridgeLabels labels, GlobalBridge global) {
+std::vector<std::string> bridge_page_scripts(const InvocationKey& key, BridgeLabels labels,
+                                             GlobalBridge global) {
   nlohmann::json config = {
       {"key", key.text()},
       {"windowLabel", labels.window},

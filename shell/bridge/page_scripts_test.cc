@@ -26,7 +26,8 @@ TEST(BridgePageScripts, ComeInTheirOrderWithTheConfigurationWrittenIn) {
 }
 
 TEST(BridgePageScripts, WithoutTheGlobalObjectOnlyTheCallLayerAndTheLinkHook) {
-  std::vector<std::string> scripts = bridge_page_scripts(InvocationKey("k"), {"main", "main"}, GlobalBridge::kOff);
+  std::vector<std::string> scripts =
+      bridge_page_scripts(InvocationKey("k"), {"main", "main"}, GlobalBridge::kOff);
   ASSERT_EQ(scripts.size(), 2u);
   EXPECT_NE(scripts[0].find(R"("key":"k")"), std::string::npos);
   EXPECT_EQ(scripts[1], packed::link_hook());

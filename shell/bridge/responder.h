@@ -6,6 +6,9 @@
 // call is rejected with "the shell dropped <operation> without an answer", so
 // the page's promise never stays pending by accident. An operation that ends
 // the process (installing an update) simply never answers.
+//
+// Values reach the page as JSON text, so an ordered_json answer keeps its
+// members in the order it was built with.
 #pragma once
 
 #include <memory>
@@ -27,9 +30,13 @@ class Responder {
  public:
   Responder(std::shared_ptr<const PageLink> link, CallbackIds ids, std::string operation);
 
-  void resolve(nlohmann::json value) const;
+  void resolve(const nlohmann::json& value) const;
+  void resolve_ordered(const nlohmann::ordered_json& value) const;
+  // An answer already written as JSON text.
+  void resolve_json_text(std::string text) const;
   void reject(std::string message) const;
   void respond(Result<nlohmann::json> result) const;
+  void respond(Result<nlohmann::ordered_json> result) const;
 
   bool answered() const;
 
@@ -38,7 +45,15 @@ class Responder {
   std::shared_ptr<State> state_;
 };
 
-// The message that settles a page callback: {"id": callback, "payload": value}.
-nlohmann::json callback_message(std::uint64_t callback, nlohmann::json payload);
+// JSON text for the page. Text that is not valid UTF-8 (an operating system's
+// message, say) has its bad bytes replaced rather than failing the answer.
+template <typename Json>
+std::string page_json_text(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The message for a page callback: {"id": callback, "json": payload}, the
+// payload as JSON text, which the page reads back with JSON.parse.
+nlohmann::json callback_message(std::uint64_t callback, std::string payload_json);
 
 }  // namespace zolvi::shell

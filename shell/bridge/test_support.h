@@ -34,6 +34,11 @@ class TestLoop {
     return [this](const nlohmann::json& message) { delivered.push_back(message); };
   }
 
+  // The payload of delivered message `i`, read back from its JSON text.
+  nlohmann::json payload(std::size_t i) const {
+    return nlohmann::json::parse(delivered.at(i)["json"].get<std::string>());
+  }
+
   // Runs posted functions until `count` messages have been delivered in all,
   // or a generous minute has passed (a hung test fails instead of blocking).
   bool run_until(std::size_t count) {
@@ -124,7 +129,7 @@ class Harness {
     dispatcher->handle(message(cmd, payload), caller(url, context), loop.deliver());
     if (!loop.run_until(before + 1)) return rejected("no answer");
     const nlohmann::json& last = loop.delivered[before];
-    return Answer{last["id"] == 1, last["payload"]};
+    return Answer{last["id"] == 1, nlohmann::json::parse(last["json"].get<std::string>())};
   }
 
   TestLoop loop;

@@ -9,6 +9,7 @@
 
   // Taken before any page script runs, so a page cannot swap them underneath.
   const stringify = JSON.stringify;
+  const parse = JSON.parse;
   const capturedBinding = globalThis[config.binding];
   const binding = () => capturedBinding || globalThis[config.binding];
 
@@ -26,13 +27,13 @@
     callbacks.delete(id);
   }
 
-  // Called by the shell with {id, payload}: the answer to a call, or a message
-  // for a channel.
+  // Called by the shell with {id, json}: the answer to a call, or a message
+  // for a channel, as JSON text (so that its members keep their order).
   function receive(message) {
     const entry = message && callbacks.get(message.id);
     if (!entry) return;
     if (entry.once) callbacks.delete(message.id);
-    entry.callback(message.payload);
+    entry.callback(parse(message.json));
   }
 
   // Sends one call; the promise settles with the shell's answer. A call the
