@@ -11,7 +11,8 @@ import http from "node:http";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { LOCAL_ORIGIN, startClient } from "./lib/client.mjs";
+import { LOCAL_ORIGIN, startClient, testDir } from "./lib/client.mjs";
+import { startUpdateServer } from "../tests/servers/update_server.mjs";
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 // The function the shell calls in a page to hand it an answer or a channel
@@ -20,6 +21,18 @@ const RECEIVE = readFileSync(path.join(ROOT, "shell/js/receive.js"), "utf8");
 const WRONG_KEY_LINE = "dropped a bridge call with a wrong invocation key";
 
 const notAllowed = (name) => `Command ${name} not allowed by ACL`;
+
+// The update server the test build asks (every start page checks once when
+// it loads; "no update" keeps it from asking the user anything).
+const UPDATE_PORT = 47444;
+const CHECK_PATH = "/api/updates/windows/x86_64/0.2.0";
+const NO_UPDATE = [{ path: CHECK_PATH, status: 204 }];
+const RELEASE = {
+  version: "0.3.0",
+  platforms: { "windows-x86_64": { url: "https://downloads.example/zolvi-0.3.0.exe", signature: "c2ln" } },
+};
+// A header only the remote page's check would send.
+const REMOTE_MARK = "x-from-remote-page";
 
 // Settles a call made in `target` (a page or a frame) and reports how.
 async function settle(target, name, args) {
@@ -53,14 +66,19 @@ function startRemoteServer() {
 
 let client;
 let remote;
+let updates;
 
 before(async () => {
   remote = await startRemoteServer();
-  client = await startClient();
+  updates = await startUpdateServer({ port: UPDATE_PORT, rules: NO_UPDATE });
+  client = await startClient({ env: { SSL_CERT_FILE: path.join(testDir(), "testca", "ca.pem") } });
 });
 
 after(async () => {
   await client?.close();
+  // Whatever else happened, the remote page's check never reached the updater.
+  assert.deepEqual(updates?.requests.filter((request) => REMOTE_MARK in request.headers), []);
+  await updates?.stop();
   remote?.server.close();
 });
 
@@ -141,6 +159,26 @@ describe("the start page", () => {
     assert.deepEqual(outcome.first, { resolved: null });
     assert.deepEqual(outcome.second, { rejected: invalid });
     assert.deepEqual(outcome.afterClose, { rejected: invalid });
+  });
+
+  test("a resource id of another kind is invalid", async () => {
+    await backToStartPage();
+    updates.setRules([{ path: CHECK_PATH, json: RELEASE }]);
+    const outcome = await client.page.evaluate(async () => {
+      const refusal = (promise) => promise.then((v) => ({ resolved: v }), (e) => ({ rejected: e }));
+      const update = await ScriptBridge.updater.check();
+      // A release handle is not an image.
+      const asImage = await refusal(ScriptBridge.core.invoke("plugin:image|size", { rid: update.rid }));
+      const closed = await refusal(update.close());
+      const closedAgain = await refusal(update.close());
+      return { rid: update.rid, version: update.version, asImage, closed, closedAgain };
+    });
+    updates.setRules(NO_UPDATE);
+    const invalid = `The resource id ${outcome.rid} is invalid.`;
+    assert.equal(outcome.version, "0.3.0");
+    assert.deepEqual(outcome.asImage, { rejected: invalid });
+    assert.deepEqual(outcome.closed, { resolved: undefined });
+    assert.deepEqual(outcome.closedAgain, { rejected: invalid });
   });
 
   test("an update installs only after its download, and closing it releases its handle", async () => {
@@ -263,8 +301,12 @@ describe("pages that are not local", () => {
     await client.page.goto(`${remote.origin}/platform`);
     assert.equal(await client.page.evaluate(() => typeof ScriptBridge.updater.check), "function");
     await assertRefusedEverything(client.page, "remote page");
-    const check = await client.page.evaluate(() =>
-      ScriptBridge.updater.check().then((v) => ({ resolved: v }), (e) => ({ rejected: e })),
+    const check = await client.page.evaluate(
+      (mark) =>
+        ScriptBridge.updater
+          .check({ headers: { [mark]: "1" } })
+          .then((v) => ({ resolved: v }), (e) => ({ rejected: e })),
+      REMOTE_MARK,
     );
     assert.deepEqual(check, { rejected: notAllowed("plugin:updater|check") });
   });
