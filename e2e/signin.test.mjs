@@ -4,16 +4,20 @@
 
 import { after, before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { chromium } from "playwright-core";
+
 import { startClient } from "./lib/client.mjs";
 import { startPlatformServer } from "../tests/servers/platform_server.mjs";
+import { startUpdateServer } from "../tests/servers/update_server.mjs";
 
-// The test build's SERVER_URL.
+// The test build's SERVER_URL and update endpoint.
 const SERVER_PORT = 47443;
+const UPDATE_PORT = 47444;
 const SERVER_URL = `https://127.0.0.1:${SERVER_PORT}`;
 const LOCAL_ORIGIN = "http://zolvi.localhost";
 
@@ -38,8 +42,11 @@ function newProfile() {
 
 // Starts the client and waits until the start page has put the focus into
 // one of its fields, which is the last thing it does at load.
+// The updater trusts the test CA through SSL_CERT_FILE, as OpenSSL-based
+// tools do; the page's own requests trust it through the runtime's arguments.
 async function openClient(profileDir) {
-  const client = await startClient({ profileDir });
+  const caFile = path.join(path.resolve(process.env.ZOLVI_TEST_DIR), "testca", "ca.pem");
+  const client = await startClient({ profileDir, env: { SSL_CERT_FILE: caFile } });
   client.console = await consoleOfCurrentDocument(client.page);
   await waitForStartFocus(client.page);
   return client;
@@ -555,3 +562,208 @@ describe("sign-in", () => {
   });
 });
 
+describe("update prompt", () => {
+  const clients = [];
+  let updates;
+
+  const RELEASE = {
+    version: "0.3.0",
+    notes: "Fixes",
+    url: `https://127.0.0.1:${UPDATE_PORT}/download/zolvi-0.3.0-setup.exe`,
+    signature: "dW50cnVzdGVkIGNvbW1lbnQ6IG5vdCBhIHNpZ25hdHVyZQo=",
+  };
+  const QUESTION =
+    "Version i ri Zolvi ka dale: v0.3.0\n\nA do ta instaloni tani? Aplikacioni do te rinis automatikisht.";
+
+  // Starts the client while the update server refuses every check (so no box
+  // can open before the test listens), then gives the server `rules` and
+  // loads the start page again: that load's check is the one under test.
+  async function openWithUpdateRules(rules) {
+    updates.setRules([]);
+    updates.requests.length = 0;
+    const client = await openClient(newProfile());
+    clients.push(client);
+    client.dialogs = [];
+    // The first load's own check has reached the server and been refused.
+    while (updates.requests.length === 0) {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    updates.setRules(rules);
+    updates.requests.length = 0;
+    return client;
+  }
+
+  function updateLines(client) {
+    return client.console.filter((line) => line.text.startsWith("[update]"));
+  }
+
+  // Waits until the page has written `count` lines tagged [update].
+  async function waitForUpdateLines(client, count) {
+    while (updateLines(client).length < count) {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    return updateLines(client);
+  }
+
+  before(async () => {
+    updates = await startUpdateServer({ port: UPDATE_PORT });
+  });
+
+  after(async () => {
+    for (const client of clients) {
+      await client.close().catch(() => {});
+    }
+    await updates.stop();
+    for (const dir of profiles) {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  test("a newer release is offered in a box and Cancel does nothing more", { timeout: TEST_TIME_LIMIT_MS }, async () => {
+    const client = await openWithUpdateRules([{ path: "/api/updates/*", status: 200, json: RELEASE }]);
+    const { page } = client;
+    const boxClosed = new Promise((resolve) => {
+      page.once("dialog", async (dialog) => {
+        client.dialogs.push({ type: dialog.type(), message: dialog.message() });
+        await dialog.dismiss();
+        resolve();
+      });
+    });
+    await reloadStartPage(client);
+    await boxClosed;
+
+    assert.deepEqual(client.dialogs, [{ type: "confirm", message: QUESTION }]);
+    const lines = updateLines(client);
+    assert.deepEqual(
+      lines.map((line) => [line.type, line.text]),
+      [["log", "[update] New version available: 0.3.0"]],
+    );
+    assert.deepEqual(
+      updates.requests.map((r) => `${r.method} ${r.url}`),
+      ["GET /api/updates/windows/x86_64/0.2.0"],
+    );
+
+    // The form works after the box; a sign-in's console lines come after
+    // anything the Cancel could have written, and there is none.
+    await fillForm(page, { username: "ana", password: "pw", remember: false });
+    await page.locator("#submit-btn").click();
+    await waitForOutcome(page);
+    assert.equal(updateLines(client).length, 1);
+    assert.equal(updates.requests.length, 1);
+  });
+
+  test("OK starts the download and install; its failure is one warning", { timeout: TEST_TIME_LIMIT_MS }, async () => {
+    const client = await openWithUpdateRules([
+      { path: "/api/updates/*", status: 200, json: RELEASE },
+      { path: "/download/*", status: 404 },
+    ]);
+    const { page } = client;
+    page.once("dialog", async (dialog) => {
+      client.dialogs.push({ type: dialog.type(), message: dialog.message() });
+      await dialog.accept();
+    });
+    await reloadStartPage(client);
+
+    const lines = await waitForUpdateLines(client, 2);
+    assert.deepEqual(client.dialogs, [{ type: "confirm", message: QUESTION }]);
+    assert.equal(lines[0].text, "[update] New version available: 0.3.0");
+    assert.equal(lines[1].type, "warning");
+    assert.match(lines[1].text, /^\[update\] Check failed: \S/);
+    assert.equal(await page.locator("#error-msg").evaluate((el) => el.classList.contains("show")), false);
+  });
+
+  const quietCases = [
+    {
+      name: "no newer release",
+      rules: [{ path: "/api/updates/*", status: 204 }],
+      line: ["log", /^\[update\] No updates available$/],
+    },
+    {
+      name: "the same version",
+      rules: [{ path: "/api/updates/*", status: 200, json: { ...RELEASE, version: "0.2.0" } }],
+      line: ["log", /^\[update\] No updates available$/],
+    },
+    {
+      name: "a reply that is not a release",
+      rules: [{ path: "/api/updates/*", status: 200, body: "<html></html>", contentType: "text/html" }],
+      line: ["warning", /^\[update\] Check failed: \S/],
+    },
+    {
+      name: "the update server answering 500",
+      rules: [{ path: "/api/updates/*", status: 500 }],
+      line: ["warning", /^\[update\] Check failed: \S/],
+    },
+  ];
+  for (const row of quietCases) {
+    test(`${row.name}: one console line and no box`, { timeout: TEST_TIME_LIMIT_MS }, async () => {
+      const client = await openWithUpdateRules(row.rules);
+      client.page.on("dialog", (dialog) => {
+        client.dialogs.push(dialog.message());
+        dialog.dismiss();
+      });
+      await reloadStartPage(client);
+      const [line] = await waitForUpdateLines(client, 1);
+      assert.equal(line.type, row.line[0]);
+      assert.match(line.text, row.line[1]);
+      assert.equal(updates.requests.length, 1);
+
+      // A full sign-in round trip later, still one line and no box.
+      await fillForm(client.page, { username: "ana", password: "pw", remember: false });
+      await client.page.locator("#submit-btn").click();
+      await waitForOutcome(client.page);
+      assert.equal(updateLines(client).length, 1);
+      assert.deepEqual(client.dialogs, []);
+    });
+  }
+
+  test("an unreachable update server gives one warning and no box", { timeout: TEST_TIME_LIMIT_MS }, async () => {
+    const client = await openWithUpdateRules([]);
+    client.page.on("dialog", (dialog) => {
+      client.dialogs.push(dialog.message());
+      dialog.dismiss();
+    });
+    await updates.stop();
+    try {
+      await reloadStartPage(client);
+      const [line] = await waitForUpdateLines(client, 1);
+      assert.equal(line.type, "warning");
+      assert.match(line.text, /^\[update\] Check failed: \S/);
+      assert.deepEqual(client.dialogs, []);
+    } finally {
+      updates = await startUpdateServer({ port: UPDATE_PORT });
+    }
+  });
+
+  test("in an ordinary browser the page notes the missing updater and checks nothing", { timeout: TEST_TIME_LIMIT_MS }, async () => {
+    const staging = path.join(path.resolve(process.env.ZOLVI_TEST_DIR), "page-staging");
+    const args = ["--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+    if (process.getuid?.() === 0) args.push("--no-sandbox");
+    const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+    try {
+      const page = await browser.newPage();
+      const lines = [];
+      page.on("console", (msg) => lines.push({ type: msg.type(), text: msg.text() }));
+      await page.route("**/*", (route) => {
+        const url = new URL(route.request().url());
+        if (url.origin !== LOCAL_ORIGIN) return route.abort();
+        const name = url.pathname === "/" ? "index.html" : url.pathname.slice(1);
+        const file = path.join(staging, name);
+        if (!file.startsWith(staging + path.sep) || !existsSync(file)) return route.fulfill({ status: 404 });
+        const type = { html: "text/html", css: "text/css", js: "text/javascript", svg: "image/svg+xml" }[
+          path.extname(name).slice(1)
+        ];
+        return route.fulfill({ status: 200, contentType: type, body: readFileSync(file) });
+      });
+      updates.requests.length = 0;
+      await page.goto(LOCAL_ORIGIN + "/");
+      await waitForStartFocus(page);
+      const tagged = lines.filter((line) => line.text.startsWith("[update]"));
+      assert.equal(tagged.length, 1);
+      assert.equal(tagged[0].type, "info");
+      assert.match(tagged[0].text, /^\[update\] Updater not available/);
+      assert.equal(updates.requests.length, 0);
+    } finally {
+      await browser.close();
+    }
+  });
+});
