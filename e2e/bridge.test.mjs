@@ -395,3 +395,21 @@ describe("pages that are not local", () => {
     assert.deepEqual(await settle(client.page, "plugin:app|version", {}), { resolved: "0.2.0" });
   });
 });
+
+describe("ending the client", () => {
+  test("closing the window while an operation waits on the network ends the client at once", { timeout: 60000 }, async () => {
+    // The start page's own check will wait for an answer that never comes in
+    // the test's time.
+    updates.setRules([{ path: CHECK_PATH, status: 204, delayMs: 10 * 60 * 1000 }]);
+    const before = updates.requests.length;
+    const second = await startClient({ env: { SSL_CERT_FILE: path.join(testDir(), "testca", "ca.pem") } });
+    try {
+      while (updates.requests.length === before) await new Promise((resolve) => setTimeout(resolve, 25));
+      await second.page.close();
+      assert.equal(await second.exited, 0);
+    } finally {
+      await second.close();
+      updates.setRules(NO_UPDATE);
+    }
+  });
+});

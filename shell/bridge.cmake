@@ -71,7 +71,7 @@ set(bridge_sources
 add_library(zolvi_shell_bridge STATIC ${bridge_sources})
 target_link_libraries(zolvi_shell_bridge
   PUBLIC zolvi_base nlohmann_json::nlohmann_json Threads::Threads
-  PRIVATE asio PkgConfig::SODIUM)
+  PRIVATE PkgConfig::SODIUM)
 
 if(ZOLVI_BUILD_TESTS)
   add_executable(bridge_test
@@ -97,5 +97,5 @@ if(ZOLVI_BUILD_FUZZ)
   target_compile_options(bridge_dispatcher_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(bridge_dispatcher_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(bridge_dispatcher_fuzz PRIVATE zolvi_base nlohmann_json::nlohmann_json Threads::Threads
-                        asio PkgConfig::SODIUM)
+                        PkgConfig::SODIUM)
 endif()

@@ -7,7 +7,9 @@
 // into every document, routes calls of the binding named kBridgeBinding to
 // handle(), and delivers answers by calling bridge_receive_function() in the
 // calling context with the message as its argument. Destroy the bridge before
-// the host's loop goes away: it waits for running background tasks.
+// the host: from then on nothing reaches the host's post(). Destroying it
+// does not wait for background tasks still running; they finish on their own
+// or end with the process.
 #pragma once
 
 #include <memory>
@@ -54,7 +56,9 @@ class Bridge {
   const std::shared_ptr<ResourceTables>& resources() const { return resources_; }
 
  private:
+  class PostGate;
   class Workers;
+  std::shared_ptr<PostGate> gate_;
   std::unique_ptr<Workers> workers_;
   std::shared_ptr<ResourceTables> resources_ = std::make_shared<ResourceTables>();
   std::vector<std::string> page_scripts_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "shell/bridge/test_support.h"
 
 namespace zolvi::shell {
@@ -49,6 +51,37 @@ TEST(Bridge, AcceptsCallsCarryingTheKeyWrittenIntoItsScripts) {
       std::make_shared<Image>(1, 1, std::vector<std::uint8_t>(4)));
   bridge.resources()->clear_all();
   EXPECT_FALSE(bridge.resources()->for_webview("main")->get<Image>(rid).ok());
+}
+
+TEST(Bridge, GoesAwayWithoutWaitingForRunningTasksWhoseAnswersThenGoNowhere) {
+  TestLoop loop;
+  std::promise<void> started, release, finished;
+  std::shared_future<void> released = release.get_future().share();
+  auto bridge = std::make_unique<Bridge>(Bridge::Options{.app = {"Zolvi", "0.2.0", "al.zolvi.app", "nsis"},
+                                                         .local_host = "zolvi.localhost",
+                                                         .start_url = "http://zolvi.localhost/",
+                                                         .labels = {"main", "main"},
+                                                         .post = loop.post()});
+  CommandSet stalled("updater");
+  stalled.add("check", {}, [&](Invocation call) {
+    std::move(call).continue_in_background([&, released](Invocation& call) {
+      started.set_value();
+      released.wait();  // a server that does not answer
+      call.responder.resolve("too late");
+      finished.set_value();
+    });
+  });
+  ASSERT_TRUE(bridge->add(std::move(stalled)).ok());
+  std::string key = key_in(bridge->page_scripts()[0]);
+  bridge->handle(json{{"cmd", "plugin:updater|check"}, {"callback", 1}, {"error", 2}, {"key", key}}.dump(),
+                 Caller{"http://zolvi.localhost/", "main", "main", 1}, loop.deliver());
+
+  started.get_future().wait();
+  bridge.reset();  // returns although the task still waits
+  release.set_value();
+  finished.get_future().wait();
+  loop.run_pending();
+  EXPECT_TRUE(loop.delivered.empty());
 }
 
 }  // namespace
