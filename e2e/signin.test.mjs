@@ -248,8 +248,13 @@ describe("sign-in", () => {
     assert.equal(connected.disabled, true);
     assert.equal(connected.error, null);
     await snapshot(page, "signin-connected.png");
+    // The window's navigations are seen the moment they start.
+    await page.evaluate(() => {
+      window.startedNavigations = [];
+      navigation.addEventListener("navigate", (event) => window.startedNavigations.push(event.destination.url));
+    });
     await page.clock.runFor(499);
-    assert.equal(page.url(), LOCAL_ORIGIN + "/");
+    assert.deepEqual(await page.evaluate(() => window.startedNavigations), []);
     await page.clock.resume();
 
     const platformVisit = await server.waitForRequest((r) => r.method === "GET" && r.path === "/");
