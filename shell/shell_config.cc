@@ -12,21 +12,21 @@ namespace zolvi::shell {
 namespace {
 
 WindowSpec main_window() {
-  WindowSpec spec;
-  spec.create = true;
-  spec.label = "main";
-  spec.url = "index.html";
-  spec.title = "Zolvi - Professional ECU Tuning Platform";
-  spec.width = 1400;
-  spec.height = 900;
-  spec.min_width = 1100;
-  spec.min_height = 700;
-  spec.center = true;
+  WindowSpec window;
+  window.create = true;
+  window.label = "main";
+  window.url = "index.html";
+  window.title = "Zolvi - Professional ECU Tuning Platform";
+  window.width = 1400;
+  window.height = 900;
+  window.min_width = 1100;
+  window.min_height = 700;
+  window.center = true;
   // Every other member keeps its default: resizable, maximizable,
   // minimizable and closable, decorated with a shadow, shown and focused,
   // file drops handled by the shell, no zoom keys, a kept profile, no
   // extensions, http for local pages, autofill on, no overrides.
-  return spec;
+  return window;
 }
 
 }  // namespace
