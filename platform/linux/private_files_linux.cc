@@ -1,0 +1,137 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "base/ntfs_name_order.h"
+#include "base/quoted_path.h"
+#include "platform/private_files.h"
+#include "platform/system_error.h"
+
+namespace zolvi::platform {
+
+namespace {
+
+Error at_path(int code, const std::string& path) {
+  return make_error(system_error_text(code) + " at path " + quote_path(path));
+}
+
+}  // namespace
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+Result<FolderCreation> create_private_folder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) == 0) return FolderCreation::kCreated;
+  if (errno == EEXIST) return FolderCreation::kAlreadyExists;
+  return at_path(errno, path);
+}
+
+Result<std::unique_ptr<NewFile>> NewFile::create(const std::string& path) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return at_path(errno, path);
+  return std::unique_ptr<NewFile>(new NewFile(path, fd));
+}
+
+NewFile::~NewFile() { discard(); }
+
+void NewFile::discard() {
+  if (!open_) return;
+  open_ = false;
+  close(static_cast<int>(handle_));
+  unlink(path_.c_str());
+}
+
+Status NewFile::failure(int code) {
+  discard();
+  return at_path(code, path_);
+}
+
+Status NewFile::write(std::span<const std::uint8_t> bytes) {
+  if (!open_) return at_path(EBADF, path_);
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return failure(errno);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+Status NewFile::finish() {
+  if (!open_) return at_path(EBADF, path_);
+  // close() reports late write errors (a full disk on a network file system);
+  // after it the descriptor is gone whatever it says, so it is never retried.
+  if (close(static_cast<int>(handle_)) != 0 && errno != EINTR) {
+    const int code = errno;
+    open_ = false;
+    unlink(path_.c_str());
+    return at_path(code, path_);
+  }
+  open_ = false;
+  return {};
+}
+
+Status write_new_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+  auto file = NewFile::create(path);
+  if (!file) return file.take_error();
+  if (auto written = (*file)->write(bytes); !written) return written;
+  return (*file)->finish();
+}
+
+Result<std::vector<FolderEntry>> list_folder(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return make_error(last_system_error_text());
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    const int code = errno;
+    close(fd);
+    return make_error(system_error_text(code));
+  }
+  std::vector<FolderEntry> entries;
+  while (true) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (!entry) {
+      if (errno != 0) {
+        const int code = errno;
+        closedir(dir);
+        return make_error(system_error_text(code));
+      }
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    unsigned char kind = entry->d_type;
+    if (kind == DT_UNKNOWN) {
+      struct stat info;
+      if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int code = errno;
+        closedir(dir);
+        return make_error(system_error_text(code));
+      }
+      kind = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_LNK;
+    }
+    entries.push_back({std::string(name), kind == DT_REG   ? EntryType::kRegularFile
+                                          : kind == DT_DIR ? EntryType::kFolder
+                                                           : EntryType::kOther});
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return ntfs_name_less(a.name, b.name); });
+  return entries;
+}
+
+}  // namespace zolvi::platform

@@ -1,0 +1,82 @@
+// Folders and files that the client makes for itself and nobody else may
+// change under it: created new (never reusing what exists), readable by the
+// user only, and files written completely or not at all. Any thread.
+//
+// Failures carry the system's error text followed by " at path " and the path
+// in quotes (base/quoted_path.h), e.g. "Permission denied (os error 13) at
+// path \"/tmp/x\"", except where a function says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+
+namespace zolvi::platform {
+
+// `name` inside `folder`, joined with the system's separator ("/" on Linux,
+// "\" on Windows) unless `folder` already ends with one. `name` must be one
+// path component.
+std::string join_path(std::string_view folder, std::string_view name);
+
+enum class FolderCreation { kCreated, kAlreadyExists };
+
+// Creates the folder `path` (its parent must exist), private to the user:
+// mode 0700 on Linux; on Windows it takes the access rules of its parent, the
+// user's own temporary folder. An existing entry of that name, whatever it
+// is, gives kAlreadyExists and is left alone.
+Result<FolderCreation> create_private_folder(const std::string& path);
+
+// A file that did not exist before, being written. It is created with mode
+// 0600 on Linux (O_CREAT | O_EXCL | O_NOFOLLOW), CREATE_NEW on Windows, so an
+// existing file or link of that name is never opened. A file that is not
+// finished, because a write failed or the object was dropped first, is
+// closed and removed again. Not for use by two threads at once.
+class NewFile {
+ public:
+  static Result<std::unique_ptr<NewFile>> create(const std::string& path);
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Appends all of `bytes`. A failure removes the file; later calls fail.
+  Status write(std::span<const std::uint8_t> bytes);
+  // Closes the file, which then stays. A failure removes it.
+  Status finish();
+
+ private:
+  NewFile(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+  // Closes and removes the file, once.
+  void discard();
+  Status failure(int code);
+
+  std::string path_;
+  std::intptr_t handle_;  // a descriptor on Linux, a HANDLE on Windows
+  bool open_ = true;
+};
+
+// Creates `path` as a NewFile and writes all of `bytes` to it. On any failure
+// nothing of the file is left.
+Status write_new_file(const std::string& path, std::span<const std::uint8_t> bytes);
+
+enum class EntryType { kRegularFile, kFolder, kOther };
+
+struct FolderEntry {
+  std::string name;
+  EntryType type;  // of the entry itself; links are not followed (kOther)
+};
+
+// The entries of the folder `path`, its top level only, without "." and
+// "..", in the order Windows lists them. On Linux, where readdir has no
+// meaningful order, that is the order an NTFS folder gives
+// (base/ntfs_name_order.h). Fails with the system's error text alone.
+Result<std::vector<FolderEntry>> list_folder(const std::string& path);
+
+}  // namespace zolvi::platform

@@ -1,0 +1,308 @@
+#include "updater/installer_placement.h"
+
+#include <sodium.h>
+#include <zip.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base/ntfs_name_order.h"
+#include "base/quoted_path.h"
+#include "platform/private_files.h"
+#include "updater/installer_format.h"
+
+namespace zolvi::updater {
+
+namespace {
+
+constexpr std::string_view kSuffixAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kSuffixLength = 6;
+
+// Extraction reads entries in pieces of this size, whatever sizes the archive
+// declares, so a lying or enormous entry costs disk space, never memory.
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// Unix file types in the high half of a zip entry's external attributes.
+constexpr std::uint32_t kUnixTypeMask = 0170000;
+constexpr std::uint32_t kUnixRegular = 0100000;
+constexpr std::uint32_t kUnixFolder = 0040000;
+constexpr std::uint32_t kUnixSymbolicLink = 0120000;
+
+Error invalid_path() { return make_error("invalid Zip archive: Invalid file path"); }
+Error io_error() { return make_error("i/o error"); }
+
+// libzip's message for `error`, under the heading its kind calls for.
+Error zip_failure(zip_error_t* error) {
+  const std::string detail = zip_error_strerror(error);
+  switch (zip_error_code_zip(error)) {
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_MULTIDISK:
+    case ZIP_ER_OPNOTSUPP:
+      return make_error("unsupported Zip archive: " + detail);
+    case ZIP_ER_MEMORY:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL:
+      return io_error();
+    default:
+      return make_error("invalid Zip archive: " + detail);
+  }
+}
+
+bool is_device_name(std::string_view component) {
+  std::string_view stem = component.substr(0, component.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  std::string upper;
+  for (char c : stem) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (std::string_view device : kDevices)
+    if (upper == device) return true;
+  if (upper.size() >= 4 && (upper.starts_with("COM") || upper.starts_with("LPT"))) {
+    const std::string_view number = std::string_view(upper).substr(3);
+    if (number.size() == 1 && number[0] >= '0' && number[0] <= '9') return true;
+    // Superscript one, two and three name ports too.
+    if (number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3") return true;
+  }
+  return false;
+}
+
+bool is_safe_component(std::string_view component) {
+  if (component.empty() || component == "." || component == "..") return false;
+  for (unsigned char c : component) {
+    if (c < 0x20) return false;
+    if (std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos) return false;
+  }
+  // Windows drops trailing dots and spaces, so "x.exe." would land on "x.exe".
+  if (component.back() == '.' || component.back() == ' ') return false;
+  return !is_device_name(component);
+}
+
+std::vector<std::string_view> split_components(std::string_view name) {
+  std::vector<std::string_view> components;
+  while (true) {
+    const std::size_t slash = name.find('/');
+    components.push_back(name.substr(0, slash));
+    if (slash == std::string_view::npos) return components;
+    name.remove_prefix(slash + 1);
+  }
+}
+
+struct ArchiveEntry {
+  zip_uint64_t index;
+  std::vector<std::string> components;
+  bool folder;
+};
+
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct EntryCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+using EntryReader = std::unique_ptr<zip_file_t, EntryCloser>;
+
+Result<Archive> open_archive(std::span<const std::uint8_t> bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (!source) {
+    Error failure = zip_failure(&error);
+    zip_error_fini(&error);
+    return failure;
+  }
+  // ZIP_CHECKCONS compares every local header with the central directory and
+  // refuses names that repeat.
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (!archive) {
+    zip_source_free(source);
+    Error failure = zip_failure(&error);
+    zip_error_fini(&error);
+    return failure;
+  }
+  zip_error_fini(&error);
+  return Archive(archive);
+}
+
+// Every entry's name and type, checked before anything is written: a name
+// that could leave the folder, a link or device, or two entries that would
+// land on one name in a Windows folder refuse the whole archive.
+Result<std::vector<ArchiveEntry>> read_entries(zip_t* archive) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0) return zip_failure(zip_get_error(archive));
+
+  enum class Seen { kFile, kFolder, kImpliedFolder };
+  std::map<std::u16string, Seen> seen;  // by name key, as a Windows folder compares names
+  std::vector<ArchiveEntry> entries;
+  entries.reserve(static_cast<std::size_t>(count));
+  for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
+    const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+    if (!raw) return zip_failure(zip_get_error(archive));
+    std::string_view name = raw;
+    if (Status checked = check_archive_entry_name(name); !checked) return checked.take_error();
+
+    ArchiveEntry entry{index, {}, name.ends_with('/')};
+    if (entry.folder) name.remove_suffix(1);
+    for (std::string_view component : split_components(name)) entry.components.emplace_back(component);
+
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
+      return zip_failure(zip_get_error(archive));
+    if (system == ZIP_OPSYS_UNIX) {
+      const std::uint32_t type = (attributes >> 16) & kUnixTypeMask;
+      if (type == kUnixSymbolicLink) return make_error("invalid Zip archive: Symbolic link entry");
+      if (type != 0 && type != kUnixRegular && type != kUnixFolder)
+        return make_error("invalid Zip archive: Unsupported entry type");
+    }
+
+    std::u16string key;
+    for (std::size_t i = 0; i < entry.components.size(); ++i) {
+      if (i > 0) key += u'/';
+      key += ntfs_name_key(entry.components[i]);
+      const bool last = i + 1 == entry.components.size();
+      auto [at, inserted] = seen.try_emplace(key, !last          ? Seen::kImpliedFolder
+                                                  : entry.folder ? Seen::kFolder
+                                                                 : Seen::kFile);
+      if (inserted) continue;
+      // An existing name may only be a folder that this entry passes
+      // through, or one it states explicitly for the first time.
+      if (at->second == Seen::kFile) return make_error("invalid Zip archive: Duplicate file path");
+      if (!last) continue;
+      if (!entry.folder || at->second == Seen::kFolder)
+        return make_error("invalid Zip archive: Duplicate file path");
+      at->second = Seen::kFolder;
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+Status extract_entry(zip_t* archive, const ArchiveEntry& entry, const std::string& folder) {
+  std::string path = folder;
+  const std::size_t folders = entry.folder ? entry.components.size() : entry.components.size() - 1;
+  for (std::size_t i = 0; i < folders; ++i) {
+    path = platform::join_path(path, entry.components[i]);
+    if (!platform::create_private_folder(path)) return io_error();
+  }
+  if (entry.folder) return {};
+
+  EntryReader reader(zip_fopen_index(archive, entry.index, 0));
+  if (!reader) return zip_failure(zip_get_error(archive));
+  auto file = platform::NewFile::create(platform::join_path(path, entry.components.back()));
+  if (!file) return io_error();
+  // Dropping `file` before finish() removes what was written of it.
+  std::vector<std::uint8_t> chunk(kReadChunk);
+  while (true) {
+    const zip_int64_t got = zip_fread(reader.get(), chunk.data(), chunk.size());
+    if (got < 0) return zip_failure(zip_file_get_error(reader.get()));
+    if (got == 0) break;
+    if (!(*file)->write(std::span(chunk).first(static_cast<std::size_t>(got)))) return io_error();
+  }
+  if (!(*file)->finish()) return io_error();
+  return {};
+}
+
+Result<PlacedInstaller> extract_archive(std::span<const std::uint8_t> bytes, const std::string& folder) {
+  auto archive = open_archive(bytes);
+  if (!archive) return archive.take_error();
+  auto entries = read_entries(archive->get());
+  if (!entries) return entries.take_error();
+  for (const ArchiveEntry& entry : *entries) {
+    if (Status extracted = extract_entry(archive->get(), entry, folder); !extracted)
+      return extracted.take_error();
+  }
+
+  auto listing = platform::list_folder(folder);
+  if (!listing) return listing.take_error();
+  for (const platform::FolderEntry& found : *listing) {
+    if (found.type != platform::EntryType::kRegularFile) continue;
+    const std::optional<InstallerKind> kind = installer_kind_for_name(found.name);
+    if (!kind) continue;
+    return PlacedInstaller{*kind, platform::join_path(folder, found.name), {}};
+  }
+  return make_error("binary for the current target not found in the archive");
+}
+
+}  // namespace
+
+std::string random_folder_suffix() {
+  // Safe to call again and from any thread. Its result says only whether the
+  // library was set up before; the random source reads the system's either way.
+  [[maybe_unused]] const int initialised = sodium_init();
+  std::string suffix;
+  for (std::size_t i = 0; i < kSuffixLength; ++i)
+    suffix += kSuffixAlphabet[randombytes_uniform(static_cast<std::uint32_t>(kSuffixAlphabet.size()))];
+  return suffix;
+}
+
+Result<std::string> create_fresh_folder(const std::string& temp_root, std::string_view prefix,
+                                        const std::function<std::string()>& draw_suffix) {
+  for (int attempt = 0; attempt < kFolderNameAttempts; ++attempt) {
+    std::string path = platform::join_path(temp_root, std::string(prefix) + draw_suffix());
+    auto created = platform::create_private_folder(path);
+    if (!created) return created.take_error();
+    if (*created == platform::FolderCreation::kCreated) return path;
+  }
+  return make_error("too many temporary files exist at path " + quote_path(temp_root));
+}
+
+Status check_archive_entry_name(std::string_view name) {
+  if (name.ends_with('/')) name.remove_suffix(1);
+  if (name.empty()) return invalid_path();
+  for (std::string_view component : split_components(name)) {
+    if (!is_safe_component(component)) return invalid_path();
+  }
+  return {};
+}
+
+std::optional<InstallerKind> installer_kind_for_name(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  const std::string_view extension = name.substr(dot + 1);
+  if (extension == "exe") return InstallerKind::kNsisSetup;
+  if (extension == "msi") return InstallerKind::kMsiPackage;
+  return std::nullopt;
+}
+
+Result<PlacedInstaller> place_installer(std::span<const std::uint8_t> verified, std::string_view product,
+                                        std::string_view version, const std::string& temp_root) {
+  auto format = recognise_installer_format(verified);
+  if (!format) return format.take_error();
+
+  const std::string stem = std::string(product) + "-" + std::string(version);
+  // A name with a separator or a Windows device name in it would put the
+  // folder somewhere else than in `temp_root`.
+  if (!is_safe_component(stem + "-updater-A") || !is_safe_component(stem + "-installer.exe"))
+    return make_error("cannot name the installer after " + quote_path(stem));
+
+  auto folder = create_fresh_folder(temp_root, stem + "-updater-", random_folder_suffix);
+  if (!folder) return folder.take_error();
+
+  PlacedInstaller placed{InstallerKind::kNsisSetup, {}, {}};
+  switch (*format) {
+    case InstallerFormat::kZip: {
+      auto extracted = extract_archive(verified, *folder);
+      if (!extracted) return extracted.take_error();
+      placed = std::move(*extracted);
+      break;
+    }
+    case InstallerFormat::kNsisSetup:
+    case InstallerFormat::kMsiPackage: {
+      const bool package = *format == InstallerFormat::kMsiPackage;
+      placed.kind = package ? InstallerKind::kMsiPackage : InstallerKind::kNsisSetup;
+      placed.path = platform::join_path(*folder, stem + (package ? "-installer.msi" : "-installer.exe"));
+      if (Status written = platform::write_new_file(placed.path, verified); !written)
+        return written.take_error();
+      break;
+    }
+  }
+  if (placed.kind == InstallerKind::kMsiPackage) placed.quoted_path = "\"" + placed.path + "\"";
+  return placed;
+}
+
+}  // namespace zolvi::updater
