@@ -1,12 +1,15 @@
-#include "shell/app.h"
+#include "app/app.h"
 
+#include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <thread>
 
-#include <gtest/gtest.h>
+#include "app/plugins.h"
+#include "app/start_up.h"
+#include "updater/updater_plugin.h"
 
-namespace zolvi::shell {
+namespace zolvi::app {
 namespace {
 
 TEST(BuildConfigOnWorker, RunsOnAnotherThreadWithAn8MiBStack) {
@@ -33,21 +36,26 @@ TEST(BuildConfigOnWorker, HandsTheBuildersFailureBack) {
   EXPECT_EQ(config.error(), "broken table");
 }
 
-TEST(AppBuild, SetsUpPluginsInRegistrationOrderWithTheirOwnSettings) {
+TEST(AppBuild, SetsUpPluginsInTheirOrderWithTheProcessArguments) {
   std::vector<std::string> seen;
-  AppBuilder builder;
-  for (const char* name : {"opener", "updater", "nosettings"}) {
-    builder.plugin(Plugin{name, [&seen, name](PluginContext& context) -> Status {
-                            seen.push_back(std::string(name) + " " + context.settings.dump());
-                            return {};
-                          }});
+  std::vector<bridge::Plugin> plugins;
+  for (const char* name : {"opener", "updater", "third"}) {
+    plugins.push_back(bridge::Plugin{.name = name,
+                                     .member_script = {},
+                                     .document_scripts = {},
+                                     .setup = [&seen, name](const bridge::PluginContext& context) -> Status {
+                                       seen.push_back(std::string(name) + " " +
+                                                      context.process_arguments.back() + " " +
+                                                      context.app.version.to_string());
+                                       return {};
+                                     }});
   }
   auto config = make_shell_config();
   ASSERT_TRUE(config.ok());
-  config->plugins["updater"] = {{"pubkey", "k"}};
-  auto app = App::build(builder, std::move(*config), {"/opt/zolvi/zolvi", "--flag"});
+  auto app = App::build(plugins, std::move(*config), {"/opt/zolvi/zolvi", "--flag"});
   ASSERT_TRUE(app.ok()) << app.error();
-  EXPECT_EQ(seen, (std::vector<std::string>{"opener null", "updater {\"pubkey\":\"k\"}", "nosettings null"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"opener --flag 0.2.0", "updater --flag 0.2.0", "third --flag 0.2.0"}));
   EXPECT_EQ((*app)->arguments(), (std::vector<std::string>{"/opt/zolvi/zolvi", "--flag"}));
 }
 
@@ -59,14 +67,14 @@ TEST(AppBuild, ABadUpdaterEntryStopsTheStartNamingTheEntry) {
       {{{"endpoints", {"https://example.test/u"}}},
        "failed to set up the plug-in settings entry \"updater\": missing field `pubkey`"},
       {{{"endpoints", {"http://example.test/u"}}, {"pubkey", "k"}},
-       "failed to set up the plug-in settings entry \"updater\": The configured updater endpoint must use a secure "
+       "failed to set up the plug-in settings entry \"updater\": The configured updater endpoint must use a "
+       "secure "
        "protocol like `https`."},
   };
   for (const Case& c : cases) {
     auto config = make_shell_config();
     ASSERT_TRUE(config.ok());
-    config->plugins["updater"] = c.settings;
-    auto app = App::build(client_builder(), std::move(*config), {});
+    auto app = App::build({updater::plugin(c.settings)}, std::move(*config), {});
     ASSERT_FALSE(app.ok()) << c.settings.dump();
     EXPECT_EQ(app.error(), c.error);
   }
@@ -75,27 +83,14 @@ TEST(AppBuild, ABadUpdaterEntryStopsTheStartNamingTheEntry) {
 TEST(AppBuild, TheShippedSettingsSetUpEveryPlugin) {
   auto config = make_shell_config();
   ASSERT_TRUE(config.ok());
-  auto app = App::build(client_builder(), std::move(*config), {});
+  auto app = App::build(client_plugins(), std::move(*config), {});
   EXPECT_TRUE(app.ok()) << app.error();
-}
-
-TEST(App, PreExitCleanUpRunsEveryStepOnce) {
-  auto config = make_shell_config();
-  ASSERT_TRUE(config.ok());
-  auto app = App::build(AppBuilder(), std::move(*config), {});
-  ASSERT_TRUE(app.ok());
-  std::vector<int> ran;
-  (*app)->add_pre_exit_cleanup([&] { ran.push_back(1); });
-  (*app)->add_pre_exit_cleanup([&] { ran.push_back(2); });
-  (*app)->run_pre_exit_cleanup();
-  (*app)->run_pre_exit_cleanup();
-  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
 TEST(App, StartAddressIsTheRootOfTheLocalOrigin) {
   auto config = make_shell_config();
   ASSERT_TRUE(config.ok());
-  auto app = App::build(AppBuilder(), std::move(*config), {});
+  auto app = App::build({}, std::move(*config), {});
   ASSERT_TRUE(app.ok());
   WindowSpec other;
   other.url = "about.html";
@@ -105,4 +100,4 @@ TEST(App, StartAddressIsTheRootOfTheLocalOrigin) {
 }
 
 }  // namespace
-}  // namespace zolvi::shell
+}  // namespace zolvi::app

@@ -1,4 +1,4 @@
-// The process entry: hands control to the shell's run routine.
-#include "shell/app.h"
+// The process entry: hands control to the start-up.
+#include "app/start_up.h"
 
-int main(int argc, char** argv) { return zolvi::shell::run(argc, argv); }
+int main(int argc, char** argv) { return zolvi::app::run(argc, argv); }

@@ -1,13 +1,11 @@
-#include "shell/shell_config.h"
+#include "app/shell_config.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "shell/asset_table.h"
-#include "updater/updater_config.h"
-#include "updater/version.h"
+#include "content/asset_table.h"
 
-namespace zolvi::shell {
+namespace zolvi::app {
 
 namespace {
 
@@ -59,18 +57,18 @@ Result<ShellConfig> make_shell_config() {
   config.product_name = "Zolvi";
   config.version = "0.2.0";
   config.identifier = "al.zolvi.app";
-  auto version = updater::Version::parse(config.version);
-  if (!version) return make_error("the version " + config.version + " is not a semantic version: " + version.error());
-  config.package = PackageInfo{config.product_name, version->to_string(), "Professional ECU Tuning Platform",
+  auto version = Version::parse(config.version);
+  if (!version)
+    return make_error("the version " + config.version + " is not a semantic version: " + version.error());
+  config.package = PackageInfo{config.product_name, std::move(*version), "Professional ECU Tuning Platform",
                                "Zolvi <support@zolvi.al>"};
   config.windows.push_back(main_window());
   config.content_security_policy = std::nullopt;
   config.global_bridge = true;
-  config.plugins["updater"] = updater::shipped_updater_settings();
   config.runtime_install_mode = RuntimeInstallMode::kInstalled;
   config.window_icon = make_window_icon();
-  config.assets = make_compiled_asset_table();
+  config.assets = content::make_compiled_asset_table();
   return config;
 }
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::app

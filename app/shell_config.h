@@ -6,17 +6,15 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "base/result.h"
-#include "shell/asset_table.h"
+#include "base/version.h"
+#include "content/asset_table.h"
 
-namespace zolvi::shell {
+namespace zolvi::app {
 
 // One window's settings; the member names follow the window configuration
 // keys. Sizes and positions are logical pixels.
@@ -50,7 +48,7 @@ struct WindowSpec {
 
 struct PackageInfo {
   std::string name;
-  std::string version;  // a semantic version (checked when the record is built)
+  Version version;
   std::string description;
   std::string authors;
 };
@@ -75,10 +73,9 @@ struct ShellConfig {
   std::vector<WindowSpec> windows;
   std::optional<std::string> content_security_policy;
   bool global_bridge = false;
-  std::map<std::string, nlohmann::json> plugins;  // plug-in name → its settings
   RuntimeInstallMode runtime_install_mode = RuntimeInstallMode::kInstalled;
   RgbaImage window_icon;
-  AssetTable assets;
+  content::AssetTable assets;
 };
 
 // The web view's browser arguments when a window names none of its own.
@@ -86,10 +83,10 @@ inline constexpr std::string_view kDefaultBrowserArguments =
     "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
 
 // Builds the client's record. Fails only on a build fault (a version that is
-// not a semantic version).
+// not a semantic version). The plug-ins keep their own settings.
 Result<ShellConfig> make_shell_config();
 
 // The 32 by 32 window icon: the product's accent mark.
 RgbaImage make_window_icon();
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::app

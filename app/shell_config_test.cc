@@ -1,10 +1,8 @@
-#include "shell/shell_config.h"
+#include "app/shell_config.h"
 
 #include <gtest/gtest.h>
 
-#include "base/build_settings.h"
-
-namespace zolvi::shell {
+namespace zolvi::app {
 namespace {
 
 TEST(ShellConfig, IdentityAndPackage) {
@@ -14,7 +12,7 @@ TEST(ShellConfig, IdentityAndPackage) {
   EXPECT_EQ(config->version, "0.2.0");
   EXPECT_EQ(config->identifier, "al.zolvi.app");
   EXPECT_EQ(config->package.name, "Zolvi");
-  EXPECT_EQ(config->package.version, "0.2.0");
+  EXPECT_EQ(config->package.version.to_string(), "0.2.0");
   EXPECT_EQ(config->package.description, "Professional ECU Tuning Platform");
   EXPECT_EQ(config->package.authors, "Zolvi <support@zolvi.al>");
   EXPECT_EQ(config->content_security_policy, std::nullopt);
@@ -81,16 +79,6 @@ TEST(ShellConfig, OneMainWindow) {
   EXPECT_EQ(w.background_color, std::nullopt);
 }
 
-TEST(ShellConfig, UpdaterSettingsComeFromTheBuildSettings) {
-  auto config = make_shell_config();
-  ASSERT_TRUE(config.ok());
-  ASSERT_EQ(config->plugins.size(), 1u);
-  const nlohmann::json& updater = config->plugins.at("updater");
-  EXPECT_EQ(updater["endpoints"], nlohmann::json::array({std::string(settings::kUpdateEndpoint)}));
-  EXPECT_EQ(updater["pubkey"], std::string(settings::kUpdaterPubkey));
-  EXPECT_EQ(updater["windows"]["installMode"], "passive");
-}
-
 TEST(ShellConfig, WindowIconIs32By32Rgba) {
   auto config = make_shell_config();
   ASSERT_TRUE(config.ok());
@@ -107,4 +95,4 @@ TEST(ShellConfig, DefaultBrowserArguments) {
 }
 
 }  // namespace
-}  // namespace zolvi::shell
+}  // namespace zolvi::app

@@ -1,9 +1,9 @@
-#include "shell/window_placement.h"
+#include "app/window_placement.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace zolvi::shell {
+namespace zolvi::app {
 
 namespace {
 
@@ -32,4 +32,4 @@ platform::LogicalPoint centred_position(const platform::MonitorInfo& monitor, do
   return {static_cast<double>(left) / scale, static_cast<double>(top) / scale};
 }
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::app

@@ -11,7 +11,7 @@
 #include "platform/monitor.h"
 #include "platform/web_view_host.h"
 
-namespace zolvi::shell {
+namespace zolvi::app {
 
 struct SizeLimits {
   std::optional<double> min_width;
@@ -29,4 +29,4 @@ platform::LogicalPoint centred_position(const platform::MonitorInfo& monitor, do
                                         const SizeLimits& limits, Decorations decorations,
                                         const platform::FrameExtents& frame);
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::app

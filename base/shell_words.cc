@@ -1,8 +1,8 @@
-#include "platform/browser_arguments.h"
+#include "base/shell_words.h"
 
-namespace zolvi::platform {
+namespace zolvi {
 
-std::vector<std::string> split_browser_arguments(std::string_view text) {
+std::vector<std::string> split_shell_words(std::string_view text) {
   std::vector<std::string> words;
   std::string word;
   bool in_word = false;
@@ -71,11 +71,13 @@ bool matches_switch(std::string_view argument, std::string_view name, std::strin
 
 }  // namespace
 
-std::optional<std::string> find_switch_value(const std::vector<std::string>& arguments, std::string_view name) {
+std::optional<std::string> find_switch_value(const std::vector<std::string>& arguments,
+                                             std::string_view name) {
   std::optional<std::string> found;
   for (const std::string& argument : arguments) {
     std::string_view value;
-    if (matches_switch(argument, name, &value) && argument.size() > name.size() + 2) found = std::string(value);
+    if (matches_switch(argument, name, &value) && argument.size() > name.size() + 2)
+      found = std::string(value);
   }
   return found;
 }
@@ -88,4 +90,4 @@ bool has_switch(const std::vector<std::string>& arguments, std::string_view name
   return false;
 }
 
-}  // namespace zolvi::platform
+}  // namespace zolvi

@@ -10,15 +10,16 @@
 #include <string_view>
 #include <vector>
 
-namespace zolvi::platform {
+namespace zolvi {
 
 // Never fails: an unclosed quote runs to the end of the text.
-std::vector<std::string> split_browser_arguments(std::string_view text);
+std::vector<std::string> split_shell_words(std::string_view text);
 
 // The value of the last "--name=value" among `arguments`, if any.
-std::optional<std::string> find_switch_value(const std::vector<std::string>& arguments, std::string_view name);
+std::optional<std::string> find_switch_value(const std::vector<std::string>& arguments,
+                                             std::string_view name);
 
 // Whether "--name" or "--name=..." is among `arguments`.
 bool has_switch(const std::vector<std::string>& arguments, std::string_view name);
 
-}  // namespace zolvi::platform
+}  // namespace zolvi

@@ -1,8 +1,8 @@
-#include "platform/browser_arguments.h"
+#include "base/shell_words.h"
 
 #include <gtest/gtest.h>
 
-namespace zolvi::platform {
+namespace zolvi {
 namespace {
 
 TEST(SplitBrowserArguments, SplitsLikeAShell) {
@@ -23,7 +23,7 @@ TEST(SplitBrowserArguments, SplitsLikeAShell) {
       {"'it'\\''s'", {"it's"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(split_browser_arguments(c.text), c.words) << "text: " << c.text;
+    EXPECT_EQ(split_shell_words(c.text), c.words) << "text: " << c.text;
   }
 }
 
@@ -39,4 +39,4 @@ TEST(FindSwitchValue, TakesTheLastValueOfTheExactName) {
 }
 
 }  // namespace
-}  // namespace zolvi::platform
+}  // namespace zolvi

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/strings.h"
+
 namespace zolvi {
 namespace {
 
@@ -16,12 +18,7 @@ namespace {
 
 bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex(int c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-int hex_value(int c) {
-  if (is_ascii_digit(c)) return c - '0';
-  return to_lower(static_cast<char>(c)) - 'a' + 10;
-}
+bool is_ascii_hex(int c) { return c >= 0 && c <= 0xFF && hex_value(static_cast<char>(c)) >= 0; }
 
 // The sets of bytes that are written percent-encoded in each part of a URL.
 // Every set holds the C0 controls and all bytes above 0x7E, so the bytes of a
@@ -60,20 +57,6 @@ void append_encoded(std::string& out, char c, EncodeSet set) {
   out += '%';
   out += kHex[byte >> 4];
   out += kHex[byte & 0xF];
-}
-
-std::string percent_decode(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size() && is_ascii_hex(in[i + 1]) && is_ascii_hex(in[i + 2])) {
-      out += static_cast<char>(hex_value(in[i + 1]) * 16 + hex_value(in[i + 2]));
-      i += 2;
-    } else {
-      out += in[i];
-    }
-  }
-  return out;
 }
 
 bool is_forbidden_host_char(unsigned char c) {
@@ -336,8 +319,8 @@ Result<std::string> parse_opaque_host(std::string_view in) {
 }
 
 bool starts_with_ace_prefix(std::string_view label) {
-  return label.size() >= 4 && to_lower(label[0]) == 'x' && to_lower(label[1]) == 'n' && label[2] == '-' &&
-         label[3] == '-';
+  return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
+         label[2] == '-' && label[3] == '-';
 }
 
 // International domain names go through UTS #46 processing (non-transitional,
@@ -353,7 +336,7 @@ Result<std::string> domain_to_ascii(const std::string& domain) {
   std::string ascii;
   if (!needs_idna) {
     ascii = domain;
-    for (char& c : ascii) c = to_lower(c);
+    for (char& c : ascii) c = ascii_lower(c);
   } else {
     char* out = nullptr;
     int rc = idn2_to_ascii_8z(domain.c_str(), &out, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
@@ -397,8 +380,8 @@ bool starts_with_windows_drive_letter(std::string_view s) {
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return to_lower(x) == to_lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 bool is_single_dot(std::string_view s) { return s == "." || equals_ignoring_case(s, "%2e"); }
 bool is_double_dot(std::string_view s) {
@@ -521,7 +504,7 @@ Status UrlParser::step(State& state, int c) {
   switch (state) {
     case State::kSchemeStart:
       if (is_ascii_alpha(c)) {
-        buffer_ += to_lower(static_cast<char>(c));
+        buffer_ += ascii_lower(static_cast<char>(c));
         state = State::kScheme;
       } else {
         state = State::kNoScheme;
@@ -531,7 +514,7 @@ Status UrlParser::step(State& state, int c) {
 
     case State::kScheme:
       if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
-        buffer_ += to_lower(static_cast<char>(c));
+        buffer_ += ascii_lower(static_cast<char>(c));
       } else if (c == ':') {
         scheme_ = std::move(buffer_);
         buffer_.clear();

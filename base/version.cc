@@ -1,9 +1,9 @@
-#include "updater/version.h"
+#include "base/version.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace zolvi::updater {
+namespace zolvi {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -176,4 +176,4 @@ bool is_newer(NewerTest test, const Version& running, const Version& release) {
   return release > running;
 }
 
-}  // namespace zolvi::updater
+}  // namespace zolvi

@@ -15,7 +15,7 @@
 
 #include "base/result.h"
 
-namespace zolvi::updater {
+namespace zolvi {
 
 struct Version {
   std::uint64_t major = 0;
@@ -44,4 +44,4 @@ enum class NewerTest {
 
 bool is_newer(NewerTest test, const Version& running, const Version& release);
 
-}  // namespace zolvi::updater
+}  // namespace zolvi

@@ -1,8 +1,8 @@
-#include "updater/version.h"
+#include "base/version.h"
 
 #include <gtest/gtest.h>
 
-namespace zolvi::updater {
+namespace zolvi {
 namespace {
 
 TEST(Version, ParsesAndWritesCanonicalText) {
@@ -123,4 +123,4 @@ TEST(Version, DecidesWhatCountsAsAnUpdate) {
 }
 
 }  // namespace
-}  // namespace zolvi::updater
+}  // namespace zolvi

@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "shell/bridge/builtin_commands.h"
-#include "shell/bridge/dispatcher.h"
+#include "bridge/builtin_sets.h"
+#include "bridge/dispatcher.h"
 
-using namespace zolvi::shell;
+using namespace zolvi::bridge;
 using Clock = std::chrono::steady_clock;
 
 int main() {
@@ -26,7 +26,8 @@ int main() {
       .background = [](std::function<void()> fn) { fn(); },
       .warn = {},
   });
-  for (CommandSet& set : builtin_command_sets({"Zolvi", "0.2.0", "al.zolvi.app", "nsis"}))
+  for (OperationSet& set : builtin_operation_sets(
+           AppFacts{"Zolvi", zolvi::Version::parse("0.2.0").value(), "al.zolvi.app", "nsis"}))
     (void)dispatcher.add(std::move(set));
   const std::string message = nlohmann::json{
       {"cmd", "plugin:app|version"},

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/asset_table.h"
-#include "shell/local_content.h"
+#include "content/asset_table.h"
+#include "content/local_content.h"
 
 namespace {
 
@@ -39,12 +39,12 @@ double fastest(const std::vector<double>& values) { return *std::min_element(val
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 201;
-  const zolvi::shell::AssetTable table = zolvi::shell::make_compiled_asset_table();
-  const zolvi::shell::LocalContentHandler handler(table, "http://zolvi.localhost");
+  const zolvi::content::AssetTable table = zolvi::content::make_compiled_asset_table();
+  const zolvi::content::LocalContentHandler handler(table, "http://zolvi.localhost");
 
   std::printf("%-26s %8s %8s %12s %12s %7s\n", "asset", "bytes", "stored", "handler ns", "decode ns",
               "ratio");
-  for (const zolvi::shell::AssetEntry& entry : table.entries()) {
+  for (const zolvi::content::AssetEntry& entry : table.entries()) {
     const std::string url = "http://zolvi.localhost" + std::string(entry.key);
     // Bare decode: the one-shot decoder into a buffer allocated once.
     std::string buffer(entry.size, '\0');

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "bridge/resource_table.h"
 #include "platform/executable_path.h"
-#include "shell/bridge/resource_table.h"
-#include "updater/test_update_server.h"
-#include "updater/update_plugin.h"
+#include "updater/testing/update_server.h"
+#include "updater/updater_plugin.h"
 
 namespace {
 
@@ -91,14 +91,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", config.error().c_str());
     return 1;
   }
-  updater::AppContext app;
+  updater::UpdaterContext app;
   app.config = std::move(*config);
-  app.version = *updater::Version::parse("0.2.0");
+  app.version = *Version::parse("0.2.0");
   app.name = "Zolvi";
   app.executable_path = platform::current_executable_path;
   const std::string url = (*server)->origin() + "/api/updates/windows/x86_64/0.2.0";
 
-  shell::ResourceTable table;
+  bridge::ResourceTable table;
   std::vector<double> check_ms;
   std::vector<double> bare_ms;
   std::size_t bytes = 0;
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "check failed: %s\n", answer ? "no update" : answer.error().c_str());
       std::exit(1);
     }
-    (void)table.close((*answer)["rid"].get<shell::ResourceId>());
+    (void)table.close((*answer)["rid"].get<bridge::ResourceId>());
   };
   auto time_bare = [&] {
     std::string body;

@@ -1,65 +1,39 @@
-#include "shell/bridge/bridge.h"
+#include "bridge/bridge.h"
 
-#include <condition_variable>
-#include <deque>
+#include <atomic>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
-// Background workers that never hold up the end of the client: when the
-// bridge goes, tasks not yet started are dropped and running ones are left
-// to finish on their own (a check waiting on a stalled server must not keep
-// a closed window's process alive). Nothing they do can reach the host
-// afterwards: their way back goes through the bridge's closed gate.
-class Bridge::Workers {
+// Each task gets a thread of its own, detached: a task waiting on a stalled
+// server holds nobody else up and does not keep a closed window's process
+// alive. Once the bridge goes, tasks not yet started are dropped, and what
+// running ones send back goes through the bridge's closed gate.
+class Bridge::Tasks {
  public:
-  explicit Workers(int threads) {
-    for (int i = 0; i < threads; ++i) std::thread([shared = shared_] { work(*shared); }).detach();
-  }
-
-  ~Workers() {
-    std::deque<std::function<void()>> dropped;
-    {
-      std::lock_guard lock(shared_->mutex);
-      shared_->stopping = true;
-      dropped.swap(shared_->tasks);
-    }
-    shared_->ready.notify_all();
-  }
-
   void run(std::function<void()> task) {
-    {
-      std::lock_guard lock(shared_->mutex);
-      if (shared_->stopping) return;
-      shared_->tasks.push_back(std::move(task));
-    }
-    shared_->ready.notify_one();
-  }
-
- private:
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::deque<std::function<void()>> tasks;
-    bool stopping = false;
-  };
-
-  static void work(Shared& shared) {
-    for (;;) {
-      std::function<void()> task;
-      {
-        std::unique_lock lock(shared.mutex);
-        shared.ready.wait(lock, [&] { return shared.stopping || !shared.tasks.empty(); });
-        if (shared.stopping) return;
-        task = std::move(shared.tasks.front());
-        shared.tasks.pop_front();
-      }
+    if (stopping_.load()) return;
+    running_->fetch_add(1);
+    try {
+      std::thread([running = running_, task = std::move(task)] {
+        task();
+        running->fetch_sub(1);
+      }).detach();
+    } catch (const std::system_error&) {
+      // No thread to be had: run it here rather than never answer the call.
+      running_->fetch_sub(1);
       task();
     }
   }
 
-  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  void stop() { stopping_.store(true); }
+  int running() const { return running_->load(); }
+
+ private:
+  std::atomic<bool> stopping_{false};
+  std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
 };
 
 // The way onto the host's loop, closed when the bridge goes.
@@ -83,35 +57,51 @@ class Bridge::PostGate {
 };
 
 Bridge::Bridge(Options options)
-    : gate_(std::make_shared<PostGate>(std::move(options.post))),
-      workers_(std::make_unique<Workers>(options.background_threads)) {
-  InvocationKey key = InvocationKey::generate();
-  page_scripts_ = bridge_page_scripts(key, options.labels, options.global);
+    : options_(std::move(options)),
+      key_(InvocationKey::generate()),
+      gate_(std::make_shared<PostGate>(std::move(options_.post))),
+      tasks_(std::make_shared<Tasks>()) {
   dispatcher_ = std::make_unique<Dispatcher>(Dispatcher::Options{
-      .key = std::move(key),
-      .local_host = std::move(options.local_host),
-      .start_url = std::move(options.start_url),
-      .grants = &compiled_grant_table(),
+      .key = key_,
+      .local_host = options_.local_host,
+      .start_url = options_.start_url,
+      .grants = options_.grants,
       .resources = resources_,
       .post = [gate = gate_](std::function<void()> task) { gate->post(std::move(task)); },
-      .background = [workers = workers_.get()](std::function<void()> task) { workers->run(std::move(task)); },
+      .background = [tasks = tasks_](std::function<void()> task) { tasks->run(std::move(task)); },
       .warn = {},
   });
-  for (CommandSet& set : builtin_command_sets(options.app)) {
-    // The built-in groups have distinct names; nothing else is registered yet.
+  for (OperationSet& set : builtin_operation_sets(options_.app)) {
+    // The built-in sets have distinct names; nothing else is registered yet.
     (void)dispatcher_->add(std::move(set));
   }
 }
 
 Bridge::~Bridge() {
   gate_->close();
-  workers_.reset();
+  tasks_->stop();
 }
 
-Status Bridge::add(CommandSet set) { return dispatcher_->add(std::move(set)); }
+Status Bridge::add(OperationSet set) { return dispatcher_->add(std::move(set)); }
+
+Status Bridge::add_plugin(const Plugin& plugin, std::span<const std::string> process_arguments,
+                          std::function<void()> pre_exit_cleanup) {
+  PluginContext context{options_.app, process_arguments, *this, std::move(pre_exit_cleanup)};
+  if (plugin.setup) {
+    if (Status status = plugin.setup(context); !status) return status;
+  }
+  plugins_.push_back(plugin);
+  return {};
+}
+
+std::vector<std::string> Bridge::page_scripts() const {
+  return bridge_page_scripts(key_, options_.labels, options_.global, plugins_);
+}
 
 Dispatcher::Outcome Bridge::handle(std::string_view payload, const Caller& caller, DeliverFn deliver) {
   return dispatcher_->handle(payload, caller, std::move(deliver));
 }
 
-}  // namespace zolvi::shell
+int Bridge::running_tasks() const { return tasks_->running(); }
+
+}  // namespace zolvi::bridge

@@ -1,15 +1,18 @@
-// The script bridge as the shell sets it up: the invocation key, the
-// dispatcher with the compiled grant table and the built-in operation groups,
-// the resource tables of the web views, and the background workers on which
+// The script bridge as the application sets it up: the invocation key, the
+// dispatcher with the grant table and the built-in operation sets, the
+// plug-ins, the resource tables of the web views, and the tasks on which
 // operations do their slow work.
 //
-// Made and used on the main thread. The web view host puts page_scripts()
-// into every document, routes calls of the binding named kBridgeBinding to
-// handle(), and delivers answers by calling bridge_receive_function() in the
-// calling context with the message as its argument. Destroy the bridge before
-// the host: from then on nothing reaches the host's post(). Destroying it
-// does not wait for background tasks still running; they finish on their own
-// or end with the process.
+// Made and used on the main thread. Set-up: add_plugin() for each plug-in in
+// order, then page_scripts() for the host to put into every document. The
+// host routes calls of the binding kBridgeBinding to handle() and delivers
+// each message to the calling context's kBridgeReceiver.
+//
+// Every operation moved off the main thread runs on a thread of its own, so a
+// stalled server or a long download never delays another call. Destroy the
+// bridge before the host: from then on nothing reaches the host's post().
+// Destroying it does not wait for running tasks; they finish on their own or
+// end with the process (running_tasks() tells whether any is left).
 #pragma once
 
 #include <memory>
@@ -18,13 +21,15 @@
 #include <vector>
 
 #include "base/result.h"
-#include "shell/bridge/builtin_commands.h"
-#include "shell/bridge/command_set.h"
-#include "shell/bridge/dispatcher.h"
-#include "shell/bridge/page_scripts.h"
-#include "shell/bridge/resource_table.h"
+#include "bridge/builtin_sets.h"
+#include "bridge/dispatcher.h"
+#include "bridge/grants.h"
+#include "bridge/operation_set.h"
+#include "bridge/page_scripts.h"
+#include "bridge/plugin.h"
+#include "bridge/resource_table.h"
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 class Bridge {
  public:
@@ -34,8 +39,8 @@ class Bridge {
     std::string start_url;   // the main window's first page
     BridgeLabels labels;     // the labels written into pages: "main", "main"
     GlobalBridge global = GlobalBridge::kOn;
-    PostFn post;  // the host's way onto the main loop, from any thread
-    int background_threads = 2;
+    const GrantTable* grants = nullptr;  // the client passes compiled_grant_table()
+    PostFn post;                         // the host's way onto the main loop, from any thread
   };
 
   explicit Bridge(Options options);
@@ -43,11 +48,17 @@ class Bridge {
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
-  // Registers a plug-in's operation group (see command_set.h).
-  Status add(CommandSet set);
+  // Registers an operation set; fails if one of that name is registered.
+  Status add(OperationSet set);
 
-  // The scripts for every document, in order; the key is written in.
-  const std::vector<std::string>& page_scripts() const { return page_scripts_; }
+  // Sets up a plug-in (its set-up registers its operations) and keeps its
+  // page scripts. Fails with the set-up's reason.
+  Status add_plugin(const Plugin& plugin, std::span<const std::string> process_arguments,
+                    std::function<void()> pre_exit_cleanup);
+
+  // The scripts for every document, in order, with the key written in. After
+  // the plug-ins are added.
+  std::vector<std::string> page_scripts() const;
 
   // One call from a page, as the host's binding received it.
   Dispatcher::Outcome handle(std::string_view payload, const Caller& caller, DeliverFn deliver);
@@ -55,14 +66,19 @@ class Bridge {
   // The tables of every web view; the pre-exit clean-up calls clear_all().
   const std::shared_ptr<ResourceTables>& resources() const { return resources_; }
 
+  // How many operations still run off the main thread. Any thread.
+  int running_tasks() const;
+
  private:
   class PostGate;
-  class Workers;
+  class Tasks;
+  Options options_;
+  InvocationKey key_;
   std::shared_ptr<PostGate> gate_;
-  std::unique_ptr<Workers> workers_;
+  std::shared_ptr<Tasks> tasks_;
   std::shared_ptr<ResourceTables> resources_ = std::make_shared<ResourceTables>();
-  std::vector<std::string> page_scripts_;
+  std::vector<Plugin> plugins_;
   std::unique_ptr<Dispatcher> dispatcher_;
 };
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

@@ -1,39 +1,41 @@
-#include "shell/bridge/bridge.h"
+#include "bridge/bridge.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
 
-#include "shell/bridge/test_support.h"
+#include "bridge/testing/test_support.h"
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 namespace {
 
 using nlohmann::json;
 using testing::TestLoop;
 
-// The key as the call layer holds it: read back from the script text.
-std::string key_in(const std::string& call_layer) {
-  std::size_t start = call_layer.find("const config = ") + 15;
-  std::size_t end = call_layer.find(";\n", start);
-  return json::parse(call_layer.substr(start, end - start))["key"];
-}
-
 TEST(Bridge, AcceptsCallsCarryingTheKeyWrittenIntoItsScripts) {
   TestLoop loop;
-  Bridge bridge({.app = {"Zolvi", "0.2.0", "al.zolvi.app", "nsis"},
+  Bridge bridge({.app = testing::client_facts(),
                  .local_host = "zolvi.localhost",
                  .start_url = "http://zolvi.localhost/",
                  .labels = {"main", "main"},
+                 .grants = &compiled_grant_table(),
                  .post = loop.post()});
-  CommandSet slow("updater");
-  slow.add("check", {}, [](Invocation call) {
-    std::move(call).continue_in_background([](Invocation& call) { call.responder.resolve("checked"); });
-  });
-  ASSERT_TRUE(bridge.add(std::move(slow)).ok());
+  Plugin updater{
+      .name = "updater",
+      .member_script = "updater member",
+      .document_scripts = {},
+      .setup = [](const PluginContext& context) -> Status {
+        OperationSet slow("updater");
+        slow.add("check", {}, [](Invocation call) {
+          std::move(call).continue_in_background([](Invocation& call) { call.responder.resolve("checked"); });
+        });
+        return context.bridge.add(std::move(slow));
+      }};
+  ASSERT_TRUE(bridge.add_plugin(updater, {}, [] {}).ok());
 
-  ASSERT_EQ(bridge.page_scripts().size(), 5u);
-  std::string key = key_in(bridge.page_scripts()[0]);
+  ASSERT_EQ(bridge.page_scripts().size(), 3u);
+  EXPECT_EQ(bridge.page_scripts()[2], "updater member");
+  std::string key = testing::invocation_key_in(bridge.page_scripts()[0]);
   EXPECT_EQ(key.size(), 64u);
   Caller caller{"http://zolvi.localhost/", "main", "main", 1};
   auto call = [&](const char* cmd) {
@@ -57,12 +59,13 @@ TEST(Bridge, GoesAwayWithoutWaitingForRunningTasksWhoseAnswersThenGoNowhere) {
   TestLoop loop;
   std::promise<void> started, release, finished;
   std::shared_future<void> released = release.get_future().share();
-  auto bridge = std::make_unique<Bridge>(Bridge::Options{.app = {"Zolvi", "0.2.0", "al.zolvi.app", "nsis"},
+  auto bridge = std::make_unique<Bridge>(Bridge::Options{.app = testing::client_facts(),
                                                          .local_host = "zolvi.localhost",
                                                          .start_url = "http://zolvi.localhost/",
                                                          .labels = {"main", "main"},
+                                                         .grants = &compiled_grant_table(),
                                                          .post = loop.post()});
-  CommandSet stalled("updater");
+  OperationSet stalled("updater");
   stalled.add("check", {}, [&](Invocation call) {
     std::move(call).continue_in_background([&, released](Invocation& call) {
       started.set_value();
@@ -72,7 +75,7 @@ TEST(Bridge, GoesAwayWithoutWaitingForRunningTasksWhoseAnswersThenGoNowhere) {
     });
   });
   ASSERT_TRUE(bridge->add(std::move(stalled)).ok());
-  std::string key = key_in(bridge->page_scripts()[0]);
+  std::string key = testing::invocation_key_in(bridge->page_scripts()[0]);
   bridge->handle(json{{"cmd", "plugin:updater|check"}, {"callback", 1}, {"error", 2}, {"key", key}}.dump(),
                  Caller{"http://zolvi.localhost/", "main", "main", 1}, loop.deliver());
 
@@ -84,5 +87,67 @@ TEST(Bridge, GoesAwayWithoutWaitingForRunningTasksWhoseAnswersThenGoNowhere) {
   EXPECT_TRUE(loop.delivered.empty());
 }
 
+TEST(Bridge, APluginWhoseSetUpFailsIsNotAddedAndSaysWhy) {
+  TestLoop loop;
+  Bridge bridge({.app = testing::client_facts(),
+                 .local_host = "zolvi.localhost",
+                 .start_url = "http://zolvi.localhost/",
+                 .labels = {"main", "main"},
+                 .grants = &compiled_grant_table(),
+                 .post = loop.post()});
+  std::vector<std::string> seen;
+  Plugin broken{.name = "broken",
+                .member_script = "broken member",
+                .document_scripts = {"broken document"},
+                .setup = [&seen](const PluginContext& context) -> Status {
+                  seen.assign(context.process_arguments.begin(), context.process_arguments.end());
+                  return make_error("missing field `pubkey`");
+                }};
+  std::vector<std::string> arguments = {"/opt/zolvi/zolvi", "--flag"};
+  Status added = bridge.add_plugin(broken, arguments, [] {});
+  ASSERT_FALSE(added.ok());
+  EXPECT_EQ(added.error(), "missing field `pubkey`");
+  EXPECT_EQ(seen, arguments);
+  EXPECT_EQ(bridge.page_scripts().size(), 2u);
+}
+
+TEST(Bridge, AStalledOperationDelaysNoOtherCall) {
+  TestLoop loop;
+  Bridge bridge({.app = testing::client_facts(),
+                 .local_host = "zolvi.localhost",
+                 .start_url = "http://zolvi.localhost/",
+                 .labels = {"main", "main"},
+                 .grants = &compiled_grant_table(),
+                 .post = loop.post()});
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  OperationSet set("updater");
+  set.add("check", {}, [released](Invocation call) {
+    std::move(call).continue_in_background([released](Invocation& call) {
+      if (call.args.value("stall", false)) released.wait();
+      call.responder.resolve(call.args.value("stall", false) ? "late" : "prompt");
+    });
+  });
+  ASSERT_TRUE(bridge.add(std::move(set)).ok());
+  std::string key = testing::invocation_key_in(bridge.page_scripts()[0]);
+  Caller caller{"http://zolvi.localhost/", "main", "main", 1};
+  auto call = [&](int id, bool stall) {
+    return json{{"cmd", "plugin:updater|check"},
+                {"callback", id},
+                {"error", 100 + id},
+                {"payload", {{"stall", stall}}},
+                {"key", key}}
+        .dump();
+  };
+  // More stalled calls than a machine has cores: none of them holds up the last.
+  for (int id = 1; id <= 8; ++id) bridge.handle(call(id, true), caller, loop.deliver());
+  bridge.handle(call(9, false), caller, loop.deliver());
+  ASSERT_TRUE(loop.run_until(1));
+  EXPECT_EQ(loop.delivered[0], json::parse(R"({"id": 9, "json": "\"prompt\""})"));
+  EXPECT_GE(bridge.running_tasks(), 8);
+  release.set_value();
+  ASSERT_TRUE(loop.run_until(9));
+}
+
 }  // namespace
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

@@ -1,27 +1,27 @@
-#include "shell/bridge/builtin_commands.h"
+#include "bridge/builtin_sets.h"
 
 #include <limits>
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 namespace {
 
 using nlohmann::json;
 
-CommandSet app_commands(const AppFacts& app) {
-  CommandSet set("app");
+OperationSet app_commands(const AppFacts& app) {
+  OperationSet set("app");
   auto fact = [](std::string value) {
     return [value = std::move(value)](const Invocation&) -> Result<json> { return json(value); };
   };
-  set.add_sync("version", {}, fact(app.version));
+  set.add_sync("version", {}, fact(app.version.to_string()));
   set.add_sync("name", {}, fact(app.name));
   set.add_sync("identifier", {}, fact(app.identifier));
   set.add_sync("bundle_type", {}, fact(app.bundle_type));
   return set;
 }
 
-CommandSet resource_commands() {
-  CommandSet set("resources");
+OperationSet resource_commands() {
+  OperationSet set("resources");
   set.add_sync("close", {{"rid", ParamType::kU32}}, [](const Invocation& call) -> Result<json> {
     Status closed = call.resources->close(call.args.at("rid").get<ResourceId>());
     if (!closed) return closed.take_error();
@@ -34,8 +34,8 @@ Result<std::shared_ptr<Image>> image_of(const Invocation& call) {
   return call.resources->get<Image>(call.args.at("rid").get<ResourceId>());
 }
 
-CommandSet image_commands() {
-  CommandSet set("image");
+OperationSet image_commands() {
+  OperationSet set("image");
   set.add_sync("new", {{"rgba", ParamType::kList}, {"width", ParamType::kU32}, {"height", ParamType::kU32}},
                [](const Invocation& call) -> Result<json> {
                  const json& rgba = call.args.at("rgba");
@@ -77,12 +77,12 @@ CommandSet image_commands() {
 
 }  // namespace
 
-std::vector<CommandSet> builtin_command_sets(const AppFacts& app) {
-  std::vector<CommandSet> sets;
+std::vector<OperationSet> builtin_operation_sets(const AppFacts& app) {
+  std::vector<OperationSet> sets;
   sets.push_back(app_commands(app));
   sets.push_back(resource_commands());
   sets.push_back(image_commands());
   return sets;
 }
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

@@ -1,4 +1,4 @@
-// The built-in operation groups the client provides.
+// The built-in operation sets the client provides.
 //
 // Of the granted built-in operations the client provides the application
 // facts ("plugin:app|version", "name", "identifier", "bundle_type"), the
@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "shell/bridge/command_set.h"
-#include "shell/bridge/resource_table.h"
+#include "base/version.h"
+#include "bridge/operation_set.h"
+#include "bridge/resource_table.h"
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 struct AppFacts {
   std::string name;         // "Zolvi"
-  std::string version;      // "0.2.0"
+  Version version;          // 0.2.0
   std::string identifier;   // the reverse-domain identifier
   std::string bundle_type;  // the packaging kind's name, "nsis" for the shipped executable
 };
@@ -39,6 +40,6 @@ class Image : public Resource {
   std::vector<std::uint8_t> rgba_;
 };
 
-std::vector<CommandSet> builtin_command_sets(const AppFacts& app);
+std::vector<OperationSet> builtin_operation_sets(const AppFacts& app);
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

@@ -1,10 +1,10 @@
-#include "shell/bridge/builtin_commands.h"
+#include "bridge/builtin_sets.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/bridge/test_support.h"
+#include "bridge/testing/test_support.h"
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 namespace {
 
 using nlohmann::json;
@@ -15,7 +15,7 @@ using testing::resolved;
 class BuiltinCommands : public ::testing::Test {
  protected:
   BuiltinCommands() {
-    for (CommandSet& set : builtin_command_sets({"Zolvi", "0.2.0", "al.zolvi.app", "nsis"})) {
+    for (OperationSet& set : builtin_operation_sets(testing::client_facts())) {
       EXPECT_TRUE(harness.dispatcher->add(std::move(set)).ok());
     }
   }
@@ -70,4 +70,4 @@ TEST_F(BuiltinCommands, ClearingTheTablesInvalidatesEveryId) {
 }
 
 }  // namespace
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

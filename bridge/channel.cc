@@ -1,12 +1,12 @@
-#include "shell/bridge/channel.h"
+#include "bridge/channel.h"
 
 #include <algorithm>
 #include <charconv>
 #include <string>
 
-#include "shell/bridge/responder.h"
+#include "bridge/responder.h"
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 std::optional<ChannelId> parse_channel_reference(const nlohmann::json& value) {
   static constexpr std::string_view kPrefix = "__CHANNEL__:";
@@ -99,8 +99,10 @@ ChannelId Channel::id() const { return state_->id(); }
 
 void Channel::send(const nlohmann::json& message) const { state_->send(page_json_text(message)); }
 
-void Channel::send_ordered(const nlohmann::ordered_json& message) const { state_->send(page_json_text(message)); }
+void Channel::send_ordered(const nlohmann::ordered_json& message) const {
+  state_->send(page_json_text(message));
+}
 
 void Channel::close() const { state_->close(); }
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

@@ -25,9 +25,9 @@
 #include <string>
 #include <tuple>
 
-#include "shell/bridge/page_link.h"
+#include "bridge/page_link.h"
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 using ChannelId = std::uint64_t;
 
@@ -75,4 +75,4 @@ class Channel {
   std::shared_ptr<State> state_;
 };
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

@@ -1,12 +1,12 @@
-#include "shell/bridge/channel.h"
+#include "bridge/channel.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "shell/bridge/test_support.h"
+#include "bridge/testing/test_support.h"
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 namespace {
 
 using nlohmann::json;
@@ -112,4 +112,4 @@ TEST(ChannelPayloadStore, DropsTheOldestBeyondItsCapacity) {
 }
 
 }  // namespace
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

@@ -14,7 +14,7 @@
 //   4. a "plugin:" name without a kept grant is refused with
 //      "Command <name> not allowed by ACL" (the internal channel-payload
 //      fetch is exempt);
-//   5. a "plugin:" name goes to its group's CommandSet; an operation the group
+//   5. a "plugin:" name goes to its group's OperationSet; an operation the group
 //      lacks (or a group with no set) answers "Command <operation> not found";
 //      arguments are checked against the operation's params first;
 //   6. any other name would go to the client's own command table, which is
@@ -33,13 +33,13 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "shell/bridge/command_set.h"
-#include "shell/bridge/grants.h"
-#include "shell/bridge/invocation_key.h"
-#include "shell/bridge/page_link.h"
-#include "shell/bridge/resource_table.h"
+#include "bridge/grants.h"
+#include "bridge/invocation_key.h"
+#include "bridge/operation_set.h"
+#include "bridge/page_link.h"
+#include "bridge/resource_table.h"
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 // Name of the internal operation that fetches a large channel message.
 inline constexpr std::string_view kFetchChannelMessage = "plugin:__bridge__|fetch_channel_message";
@@ -66,14 +66,14 @@ class Dispatcher {
   explicit Dispatcher(Options options);
 
   // Registers an operation group. Fails if the group is registered already.
-  Status add(CommandSet set);
+  Status add(OperationSet set);
 
   Outcome handle(std::string_view message, const Caller& caller, DeliverFn deliver);
 
  private:
   Options options_;
-  std::map<std::string, CommandSet, std::less<>> sets_;
+  std::map<std::string, OperationSet, std::less<>> sets_;
   std::shared_ptr<ChannelPayloadStore> channel_payloads_ = std::make_shared<ChannelPayloadStore>();
 };
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

@@ -1,11 +1,11 @@
-#include "shell/bridge/dispatcher.h"
+#include "bridge/dispatcher.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/bridge/builtin_commands.h"
-#include "shell/bridge/test_support.h"
+#include "bridge/builtin_sets.h"
+#include "bridge/testing/test_support.h"
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 namespace {
 
 using nlohmann::json;
@@ -21,16 +21,16 @@ constexpr std::string_view kRemotePage = "http://127.0.0.1:47555/platform";
 class ClientDispatcher : public ::testing::Test {
  protected:
   ClientDispatcher() {
-    for (CommandSet& set : builtin_command_sets({"Zolvi", "0.2.0", "al.zolvi.app", "nsis"})) {
+    for (OperationSet& set : builtin_operation_sets(testing::client_facts())) {
       EXPECT_TRUE(harness.dispatcher->add(std::move(set)).ok());
     }
-    CommandSet updater("updater");
+    OperationSet updater("updater");
     updater.add_sync("check", {}, [this](const Invocation&) -> Result<json> {
       ++updater_checks;
       return json();
     });
     EXPECT_TRUE(harness.dispatcher->add(std::move(updater)).ok());
-    CommandSet opener("opener");
+    OperationSet opener("opener");
     for (const char* op : {"open_url", "open_path", "reveal_item_in_dir"}) {
       opener.add_sync(op, {}, [this](const Invocation& call) -> Result<json> {
         opener_calls.push_back(call.name);
@@ -180,7 +180,7 @@ TEST_F(ClientDispatcher, AWrongKeyIsCheckedBeforeAnythingElse) {
 }
 
 TEST_F(ClientDispatcher, AnOperationGroupRegistersOnce) {
-  Status again = harness.dispatcher->add(CommandSet("app"));
+  Status again = harness.dispatcher->add(OperationSet("app"));
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error(), "the operation group `app` is registered twice");
 }
@@ -200,10 +200,10 @@ constexpr GrantTable kTestTable{kTestEntries, {}, {}};
 class TestDispatcher : public ::testing::Test {
  protected:
   TestDispatcher() {
-    for (CommandSet& set : builtin_command_sets({"Zolvi", "0.2.0", "al.zolvi.app", "nsis"})) {
+    for (OperationSet& set : builtin_operation_sets(testing::client_facts())) {
       EXPECT_TRUE(harness.dispatcher->add(std::move(set)).ok());
     }
-    CommandSet test("test");
+    OperationSet test("test");
     test.add("background", {{"text", ParamType::kText}}, [](Invocation call) {
       std::move(call).continue_in_background(
           [](Invocation& call) { call.responder.resolve(call.args["text"]); });
@@ -277,4 +277,4 @@ TEST_F(TestDispatcher, LargeChannelMessagesAreFetchedByTheirContextOnly) {
 }
 
 }  // namespace
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/bridge/permission_resolver.h"
+#include "bridge/permission_resolver.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using zolvi::shell::acl::ManifestText;
+  using zolvi::bridge::acl::ManifestText;
   if (argc < 2) return fail("usage: grant_table_gen <output.cc> --manifest <file>... --capability <file>...");
   std::string output = argv[1];
   std::vector<nlohmann::json> manifests, capabilities;
@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
     target->push_back(std::move(value));
   }
 
-  auto table = zolvi::shell::acl::resolve(manifests, capabilities);
+  auto table = zolvi::bridge::acl::resolve(manifests, capabilities);
   if (!table) return fail(table.error());
-  std::string source = zolvi::shell::acl::write_table_source(*table, texts);
+  std::string source = zolvi::bridge::acl::write_table_source(*table, texts);
 
   std::string existing;
   if (read_file(output, existing) && existing == source) return 0;

@@ -1,8 +1,10 @@
-#include "shell/bridge/grants.h"
+#include "bridge/grants.h"
 
 #include <algorithm>
 
-namespace zolvi::shell {
+#include "base/glob.h"
+
+namespace zolvi::bridge {
 
 const GrantEntry* GrantTable::find(std::string_view operation) const {
   auto it =
@@ -10,29 +12,6 @@ const GrantEntry* GrantTable::find(std::string_view operation) const {
                        [](const GrantEntry& entry, std::string_view name) { return entry.operation < name; });
   if (it == entries.end() || it->operation != operation) return nullptr;
   return &*it;
-}
-
-bool glob_match(std::string_view pattern, std::string_view text) {
-  // Iterative matcher with one backtrack point: linear in practice and never
-  // exponential, whatever the pattern.
-  std::size_t p = 0, t = 0;
-  std::size_t star = std::string_view::npos, resume = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = t;
-    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
-      ++p;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
 }
 
 namespace {
@@ -50,4 +29,4 @@ bool grant_applies(const Grant& grant, const GrantQuery& caller) {
   return any_matches(grant.windows, caller.window) || any_matches(grant.webviews, caller.webview);
 }
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

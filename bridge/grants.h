@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 // Where a call comes from, decided by the shell from the calling frame's
 // address (see origin.h), never from anything the page sends.
@@ -41,9 +41,9 @@ struct Scope {
   std::span<const ScopeEntry> deny;
 };
 
-// One grant of an operation. Label patterns are globs ("*" any run, "?" one
-// character); a grant applies when a window pattern matches the calling
-// window's label or a web view pattern matches the calling web view's label.
+// One grant of an operation. Label patterns are globs (base/glob.h); a grant
+// applies when a window pattern matches the calling window's label or a web
+// view pattern matches the calling web view's label.
 struct Grant {
   CallOrigin context;                             // kLocal: local pages only
   std::span<const std::string_view> remote_urls;  // kRemote: page address patterns
@@ -86,8 +86,4 @@ struct GrantQuery {
 
 bool grant_applies(const Grant& grant, const GrantQuery& caller);
 
-// Glob match over the whole text: "*" matches any run of characters, "?" one
-// character; everything else matches itself.
-bool glob_match(std::string_view pattern, std::string_view text);
-
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

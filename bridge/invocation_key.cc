@@ -1,4 +1,4 @@
-#include "shell/bridge/invocation_key.h"
+#include "bridge/invocation_key.h"
 
 #include <sodium.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 InvocationKey InvocationKey::generate() {
   if (sodium_init() < 0) {
@@ -26,4 +26,4 @@ bool InvocationKey::matches(std::string_view candidate) const {
   return sodium_memcmp(candidate.data(), text_.data(), text_.size()) == 0;
 }
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

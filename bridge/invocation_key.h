@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 class InvocationKey {
  public:
@@ -26,4 +26,4 @@ class InvocationKey {
   std::string text_;
 };
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

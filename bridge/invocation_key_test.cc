@@ -1,8 +1,8 @@
-#include "shell/bridge/invocation_key.h"
+#include "bridge/invocation_key.h"
 
 #include <gtest/gtest.h>
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 namespace {
 
 TEST(InvocationKey, IsSixtyFourHexDigitsAndFreshEveryTime) {
@@ -22,4 +22,4 @@ TEST(InvocationKey, MatchesOnlyItself) {
 }
 
 }  // namespace
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

@@ -1,9 +1,9 @@
-#include "shell/bridge/command_set.h"
+#include "bridge/operation_set.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 namespace {
 
@@ -130,20 +130,20 @@ void Invocation::continue_in_background(std::function<void(Invocation& call)> ta
   run([call = std::move(*this), task = std::move(task)]() mutable { task(call); });
 }
 
-CommandSet& CommandSet::add(std::string name, std::vector<Param> params, Handler handler) {
+OperationSet& OperationSet::add(std::string name, std::vector<Param> params, Handler handler) {
   Operation operation{name, std::move(params), std::move(handler)};
   operations_.insert_or_assign(std::move(name), std::move(operation));
   return *this;
 }
 
-CommandSet& CommandSet::add_sync(std::string name, std::vector<Param> params, SyncHandler handler) {
+OperationSet& OperationSet::add_sync(std::string name, std::vector<Param> params, SyncHandler handler) {
   return add(std::move(name), std::move(params),
              [handler = std::move(handler)](Invocation call) { call.responder.respond(handler(call)); });
 }
 
-const Operation* CommandSet::find(std::string_view operation) const {
+const Operation* OperationSet::find(std::string_view operation) const {
   auto it = operations_.find(operation);
   return it == operations_.end() ? nullptr : &it->second;
 }
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

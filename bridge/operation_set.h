@@ -1,7 +1,7 @@
 // How an operation group plugs into the script bridge.
 //
 // A group (a built-in one, the link opener, the updater) describes its
-// operations in a CommandSet: for each, its name, the arguments it takes with
+// operations in a OperationSet: for each, its name, the arguments it takes with
 // their JSON types, and a handler. The shell registers the set with the
 // dispatcher at start-up, before the first page loads; pages then reach the
 // operations as "plugin:<group>|<operation>" wherever the grant table allows.
@@ -18,7 +18,7 @@
 // the network or the disk moves on with continue_in_background(). Every call
 // gets exactly one answer through its Responder, from any thread.
 //
-//   CommandSet set("example");
+//   OperationSet set("example");
 //   set.add("fetch", {{"url", ParamType::kText}}, [](Invocation call) {
 //     std::move(call).continue_in_background([](Invocation& call) {
 //       call.responder.respond(download(call.args["url"]));  // off the main thread
@@ -41,12 +41,12 @@
 #include <vector>
 
 #include "base/result.h"
-#include "shell/bridge/channel.h"
-#include "shell/bridge/grants.h"
-#include "shell/bridge/resource_table.h"
-#include "shell/bridge/responder.h"
+#include "bridge/channel.h"
+#include "bridge/grants.h"
+#include "bridge/resource_table.h"
+#include "bridge/responder.h"
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 enum class ParamType {
   kAny,   // any JSON value
@@ -115,15 +115,15 @@ struct Operation {
   Handler handler;
 };
 
-class CommandSet {
+class OperationSet {
  public:
-  explicit CommandSet(std::string group) : group_(std::move(group)) {}
+  explicit OperationSet(std::string group) : group_(std::move(group)) {}
 
   // Adds an operation; a later one of the same name replaces it.
-  CommandSet& add(std::string name, std::vector<Param> params, Handler handler);
+  OperationSet& add(std::string name, std::vector<Param> params, Handler handler);
 
   // Adds an operation that answers at once, on the main thread.
-  CommandSet& add_sync(std::string name, std::vector<Param> params, SyncHandler handler);
+  OperationSet& add_sync(std::string name, std::vector<Param> params, SyncHandler handler);
 
   const std::string& group() const { return group_; }
   const Operation* find(std::string_view operation) const;
@@ -137,4 +137,4 @@ class CommandSet {
 // names the operation in the refusal text.
 Status check_arguments(nlohmann::json& args, const std::vector<Param>& params, std::string_view full_name);
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

@@ -1,8 +1,8 @@
-#include "shell/bridge/command_set.h"
+#include "bridge/operation_set.h"
 
 #include <gtest/gtest.h>
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 namespace {
 
 using nlohmann::json;
@@ -99,8 +99,8 @@ TEST(CheckArguments, NullArgumentsAreAnEmptyObjectAndOptionalNullsGo) {
   EXPECT_EQ(args, json::parse(R"({"raw": null})"));
 }
 
-TEST(CommandSet, FindsItsOperations) {
-  CommandSet set("g");
+TEST(OperationSet, FindsItsOperations) {
+  OperationSet set("g");
   set.add("a", {}, [](Invocation) {});
   set.add_sync("b", {{"x", ParamType::kText}}, [](const Invocation&) -> Result<json> { return json(1); });
   EXPECT_EQ(set.group(), "g");
@@ -111,4 +111,4 @@ TEST(CommandSet, FindsItsOperations) {
 }
 
 }  // namespace
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

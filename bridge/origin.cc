@@ -1,10 +1,10 @@
-#include "shell/bridge/origin.h"
+#include "bridge/origin.h"
 
 #include <optional>
 
 #include "base/url.h"
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 namespace {
 
@@ -35,4 +35,4 @@ CallOrigin classify_origin(std::string_view frame_url, std::string_view local_ho
   return CallOrigin::kRemote;
 }
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

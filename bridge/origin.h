@@ -11,11 +11,11 @@
 
 #include <string_view>
 
-#include "shell/bridge/grants.h"
+#include "bridge/grants.h"
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 CallOrigin classify_origin(std::string_view frame_url, std::string_view local_host,
                            std::string_view start_url);
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

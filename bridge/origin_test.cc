@@ -1,8 +1,8 @@
-#include "shell/bridge/origin.h"
+#include "bridge/origin.h"
 
 #include <gtest/gtest.h>
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 namespace {
 
 TEST(ClassifyOrigin, Cases) {
@@ -80,4 +80,4 @@ TEST(ClassifyOrigin, AddressesUnderTheStartAddressAreLocal) {
 }
 
 }  // namespace
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

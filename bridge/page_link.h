@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 // Hands one message to the calling context. Main thread only. Delivery to a
 // context that is gone (the page navigated away) is silently dropped.
@@ -51,4 +51,4 @@ class PageLink {
   std::thread::id main_thread_;
 };
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

@@ -2,16 +2,20 @@
 // remote, before the document's own scripts.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "shell/bridge/invocation_key.h"
+#include "bridge/invocation_key.h"
+#include "bridge/plugin.h"
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
-// Name of the host binding through which pages send calls.
+// The global function through which pages send calls (the host's binding),
+// and the one the host calls in a page to hand it a message as JSON data.
 inline constexpr std::string_view kBridgeBinding = "__zolviBridge";
+inline constexpr std::string_view kBridgeReceiver = "__zolviReceive";
 
 struct BridgeLabels {
   std::string_view window;   // "main"
@@ -22,15 +26,11 @@ struct BridgeLabels {
 enum class GlobalBridge { kOn, kOff };
 
 // The scripts in the order pages run them: the call layer (with the key, the
-// labels and the binding name written in as JSON), ScriptBridge with its
-// built-in groups, the link opener's member, the updater's member, and the
-// link hook. With GlobalBridge::kOff only the call layer and the link hook.
-// Called once at start-up.
+// labels, the binding and the receiver written in as JSON), ScriptBridge with
+// its built-in groups, each plug-in's member in plug-in order, then every
+// plug-in's document scripts. With GlobalBridge::kOff only the call layer and
+// the document scripts. Called once at start-up.
 std::vector<std::string> bridge_page_scripts(const InvocationKey& key, BridgeLabels labels,
-                                             GlobalBridge global = GlobalBridge::kOn);
+                                             GlobalBridge global, std::span<const Plugin> plugins);
 
-// The function declaration the host calls in a page's execution context to
-// hand it one message (an answer or a channel message) as its argument.
-std::string_view bridge_receive_function();
-
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

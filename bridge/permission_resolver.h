@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "base/result.h"
-#include "shell/bridge/grants.h"
+#include "bridge/grants.h"
 
-namespace zolvi::shell::acl {
+namespace zolvi::bridge::acl {
 
 struct ResolvedScopeEntry {
   ScopeTarget target;
@@ -74,4 +74,4 @@ struct ManifestText {
 };
 std::string write_table_source(const ResolvedTable& table, const std::vector<ManifestText>& manifests);
 
-}  // namespace zolvi::shell::acl
+}  // namespace zolvi::bridge::acl

@@ -1,8 +1,8 @@
-#include "shell/bridge/permission_resolver.h"
+#include "bridge/permission_resolver.h"
 
 #include <gtest/gtest.h>
 
-namespace zolvi::shell::acl {
+namespace zolvi::bridge::acl {
 namespace {
 
 using nlohmann::json;
@@ -136,4 +136,4 @@ TEST(PermissionResolver, WritesCompilableLookingSource) {
 }
 
 }  // namespace
-}  // namespace zolvi::shell::acl
+}  // namespace zolvi::bridge::acl

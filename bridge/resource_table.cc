@@ -1,9 +1,9 @@
-#include "shell/bridge/resource_table.h"
+#include "bridge/resource_table.h"
 
 #include <utility>
 #include <vector>
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 std::string invalid_resource_id_text(ResourceId rid) {
   return "The resource id " + std::to_string(rid) + " is invalid.";
@@ -65,4 +65,4 @@ void ResourceTables::clear_all() {
   for (auto& table : tables) table->clear();
 }
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

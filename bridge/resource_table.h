@@ -18,7 +18,7 @@
 
 #include "base/result.h"
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 using ResourceId = std::uint32_t;
 
@@ -91,4 +91,4 @@ class ResourceTables {
   std::map<std::string, std::shared_ptr<ResourceTable>, std::less<>> tables_;
 };
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

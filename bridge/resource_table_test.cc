@@ -1,4 +1,4 @@
-#include "shell/bridge/resource_table.h"
+#include "bridge/resource_table.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 namespace {
 
 struct Apple : Resource {
@@ -95,4 +95,4 @@ TEST(ResourceTable, IdsStayUniqueUnderConcurrentUse) {
 }
 
 }  // namespace
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

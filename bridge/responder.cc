@@ -1,8 +1,8 @@
-#include "shell/bridge/responder.h"
+#include "bridge/responder.h"
 
 #include <atomic>
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 nlohmann::json callback_message(std::uint64_t callback, std::string payload_json) {
   nlohmann::json message = nlohmann::json::object();
@@ -72,4 +72,4 @@ void Responder::respond(Result<nlohmann::ordered_json> result) const {
 
 bool Responder::answered() const { return state_->answered(); }
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "base/result.h"
-#include "shell/bridge/page_link.h"
+#include "bridge/page_link.h"
 
-namespace zolvi::shell {
+namespace zolvi::bridge {
 
 // Page-side callback ids of a call's success and failure functions.
 struct CallbackIds {
@@ -56,4 +56,4 @@ std::string page_json_text(const Json& value) {
 // payload as JSON text, which the page reads back with JSON.parse.
 nlohmann::json callback_message(std::uint64_t callback, std::string payload_json);
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::bridge

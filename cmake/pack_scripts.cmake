@@ -1,7 +1,7 @@
 # Packs page-side script files into a C++ source as byte arrays, so the
 # scripts ship inside the executable and stay plain .js files in the tree.
-#   cmake -DOUTPUT=<file.cc> -DNAMES=<n1;n2> -DFILES=<f1;f2> -P pack_scripts.cmake
-# Each name becomes `std::string_view zolvi::shell::packed::<name>()`.
+#   cmake -DOUTPUT=<file.cc> -DNAMESPACE=<ns> -DNAMES=<n1;n2> -DFILES=<f1;f2> -P pack_scripts.cmake
+# Each name becomes `std::string_view <ns>::<name>()`.
 set(body "")
 list(LENGTH NAMES count)
 math(EXPR last "${count} - 1")
@@ -18,7 +18,7 @@ foreach(i RANGE ${last})
   string(APPEND body "namespace {\nconstexpr char k_${name}[] = {\n    ${bytes}};\n}  // namespace\n"
          "std::string_view ${name}() { return {k_${name}, sizeof k_${name}}; }\n\n")
 endforeach()
-set(content "// Packed from the page-side script files at build time; do not edit.\n#include <string_view>\n\nnamespace zolvi::shell::packed {\n\n${body}}  // namespace zolvi::shell::packed\n")
+set(content "// Packed from page-side script files at build time; do not edit.\n#include <string_view>\n\nnamespace ${NAMESPACE} {\n\n${body}}  // namespace ${NAMESPACE}\n")
 if(EXISTS "${OUTPUT}")
   file(READ "${OUTPUT}" existing)
   if(existing STREQUAL content)

@@ -16,3 +16,12 @@ endif()
 if(ZOLVI_SERVER_URL MATCHES "/$")
   message(FATAL_ERROR "ZOLVI_SERVER_URL must not end with a slash")
 endif()
+
+# The same values for the browser tests and the demo, which start the servers
+# this build talks to.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/build-settings.json CONTENT [[{
+  "serverUrl": "@ZOLVI_SERVER_URL@",
+  "updateEndpoint": "@ZOLVI_UPDATE_ENDPOINT@",
+  "localHost": "@ZOLVI_LOCAL_HOST@"
+}
+]] @ONLY)

@@ -1,11 +1,11 @@
-#include "shell/asset_table.h"
+#include "content/asset_table.h"
 
 #include <brotli/decode.h>
 
 #include <algorithm>
 #include <cassert>
 
-namespace zolvi::shell {
+namespace zolvi::content {
 
 AssetTable::AssetTable(std::span<const AssetEntry> entries, std::span<const std::string_view> script_hashes)
     : entries_(entries), script_hashes_(script_hashes) {
@@ -41,4 +41,4 @@ std::optional<std::string> AssetTable::get(std::string_view key) const {
   return out;
 }
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::content

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace zolvi::shell {
+namespace zolvi::content {
 
 struct AssetEntry {
   std::string_view key;                      // "/index.html", "/assets/x.svg", ...
@@ -52,4 +52,4 @@ class AssetTable {
 // The table of the page files that the build packed into this executable.
 AssetTable make_compiled_asset_table();
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::content

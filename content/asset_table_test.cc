@@ -1,4 +1,4 @@
-#include "shell/asset_table.h"
+#include "content/asset_table.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "shell/asset_test_table.h"
+#include "content/testing/asset_test_table.h"
 
-namespace zolvi::shell {
+namespace zolvi::content {
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,8 +52,8 @@ TEST(CompiledAssets, HoldsEveryStagedFileByteForByte) {
   std::set<std::string> table_keys;
   for (const AssetEntry& entry : table.entries()) table_keys.insert(std::string(entry.key));
   EXPECT_EQ(table_keys, staged_keys);
-  EXPECT_EQ(table_keys, (std::set<std::string>{"/assets/gear-shield.svg", "/assets/square-mark.svg", "/index.html",
-                                               "/main.js", "/styles.css", "/zolvi-logo.svg"}));
+  EXPECT_EQ(table_keys, (std::set<std::string>{"/assets/gear-shield.svg", "/assets/square-mark.svg",
+                                               "/index.html", "/main.js", "/styles.css", "/zolvi-logo.svg"}));
 }
 
 TEST(CompiledAssets, MainScriptIsFilledInFromTheBuildSettings) {
@@ -98,9 +98,9 @@ TEST(AssetTable, KeysHaveExactlyOneLeadingSlash) {
 
 TEST(AssetTable, CorruptEntryCountsAsNotFound) {
   const std::string text = "hello, page";
-  const std::string good = asset_testing::brotli_compress(text);
-  asset_testing::OwnedAssetTable owned({
-      asset_testing::good_entry("/good.txt", text),
+  const std::string good = testing::brotli_compress(text);
+  testing::OwnedAssetTable owned({
+      testing::good_entry("/good.txt", text),
       {"/empty-stream.txt", "", text.size()},
       {"/garbage.txt", "not a brotli stream at all", text.size()},
       {"/truncated.txt", good.substr(0, good.size() - 2), text.size()},
@@ -120,11 +120,11 @@ TEST(AssetTable, CorruptEntryCountsAsNotFound) {
 }
 
 TEST(AssetTable, EmptyFileAndEmptyTable) {
-  asset_testing::OwnedAssetTable owned({asset_testing::good_entry("/empty.txt", "")});
+  testing::OwnedAssetTable owned({testing::good_entry("/empty.txt", "")});
   EXPECT_EQ(owned.table().get("/empty.txt"), "");
   EXPECT_FALSE(AssetTable().get("/index.html").has_value());
   EXPECT_TRUE(AssetTable().entries().empty());
 }
 
 }  // namespace
-}  // namespace zolvi::shell
+}  // namespace zolvi::content

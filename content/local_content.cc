@@ -1,112 +1,18 @@
-#include "shell/local_content.h"
+#include "content/local_content.h"
 
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
 
-namespace zolvi::shell {
+#include "base/strings.h"
+
+namespace zolvi::content {
 namespace {
 
 using namespace std::literals;
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-
-// ---- UTF-8 ------------------------------------------------------------------
-
-// Length of the valid UTF-8 sequence at `i`, or 0 when the bytes there do not
-// start one. `*subpart` receives how many bytes form the maximal invalid
-// subpart in that case (at least 1), which is what one U+FFFD replaces.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t* subpart) {
-  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
-  const std::uint8_t lead = byte(i);
-  if (lead < 0x80) return 1;
-
-  std::size_t need = 0;
-  std::uint8_t lower = 0x80, upper = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 2;
-    if (lead == 0xE0) lower = 0xA0;
-    if (lead == 0xED) upper = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 3;
-    if (lead == 0xF0) lower = 0x90;
-    if (lead == 0xF4) upper = 0x8F;
-  } else {
-    *subpart = 1;
-    return 0;
-  }
-
-  std::size_t k = 1;
-  for (; k <= need; ++k) {
-    if (i + k >= s.size()) break;
-    const std::uint8_t b = byte(i + k);
-    if (b < lower || b > upper) break;
-    lower = 0x80;
-    upper = 0xBF;
-  }
-  if (k > need) return need + 1;
-  *subpart = k;
-  return 0;
-}
-
-std::size_t first_invalid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    // Plain ASCII needs no decoding: skip it eight bytes at a time.
-    while (i + 8 <= s.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, s.data() + i, sizeof word);
-      if (word & 0x8080808080808080ull) break;
-      i += 8;
-    }
-    if (i >= s.size()) break;
-    std::size_t subpart = 0;
-    const std::size_t length = utf8_sequence(s, i, &subpart);
-    if (length == 0) return i;
-    i += length;
-  }
-  return s.size();
-}
-
 // ---- path handling ------------------------------------------------------------
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%" followed by two hexadecimal digits becomes that byte; any other "%" is
-// kept as it is.
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      const int high = hex_value(s[i + 1]);
-      const int low = hex_value(s[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += s[i];
-  }
-  return out;
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // The text after the last "." of the last component, or nothing.
 std::string_view extension_of(std::string_view path) {
@@ -216,28 +122,6 @@ std::string_view sniff(std::string_view body) {
 
 }  // namespace
 
-std::string repair_utf8(std::string bytes) {
-  std::size_t i = first_invalid_utf8(bytes);
-  if (i == bytes.size()) return bytes;
-
-  std::string_view s = bytes;
-  std::string out;
-  out.reserve(s.size() + 16);
-  out.append(s.substr(0, i));
-  while (i < s.size()) {
-    std::size_t subpart = 0;
-    const std::size_t length = utf8_sequence(s, i, &subpart);
-    if (length == 0) {
-      out.append(kReplacement);
-      i += subpart;
-    } else {
-      out.append(s.substr(i, length));
-      i += length;
-    }
-  }
-  return out;
-}
-
 std::string requested_path(std::string_view url, std::string_view origin) {
   std::string_view path = url.substr(0, url.find_first_of("?#"));
   if (path.starts_with(origin)) path.remove_prefix(origin.size());
@@ -245,11 +129,11 @@ std::string requested_path(std::string_view url, std::string_view origin) {
 
   std::string decoded = repair_utf8(percent_decode(path));
   if (decoded.empty()) return "index.html";
-  // Drop the leading character: one whole code point, so that what is left
+  // Drop the leading character: one whole code point (the text is valid
+  // UTF-8 now, so its lead byte tells the length), so that what is left
   // stays valid UTF-8 whatever came first.
-  std::size_t subpart = 0;
-  std::size_t first = utf8_sequence(decoded, 0, &subpart);
-  decoded.erase(0, first == 0 ? subpart : first);
+  const auto lead = static_cast<unsigned char>(decoded[0]);
+  decoded.erase(0, lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4);
   return decoded;
 }
 
@@ -292,7 +176,7 @@ std::string_view content_type_for(std::string_view path, std::string_view body) 
 LocalContentHandler::LocalContentHandler(const AssetTable& assets, std::string origin)
     : assets_(assets), origin_(std::move(origin)) {}
 
-LocalResponse LocalContentHandler::answer(std::string_view url) const {
+HttpReply LocalContentHandler::answer(std::string_view url) const {
   const std::string path = requested_path(url, origin_);
 
   // The name itself, then as a page, then as a folder, then the start page.
@@ -310,7 +194,7 @@ LocalResponse LocalContentHandler::answer(std::string_view url) const {
     body = assets_.get(key);
   }
 
-  LocalResponse response;
+  HttpReply response;
   if (!body) {
     response.status = 500;
     response.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", origin_}};
@@ -325,4 +209,4 @@ LocalResponse LocalContentHandler::answer(std::string_view url) const {
   return response;
 }
 
-}  // namespace zolvi::shell
+}  // namespace zolvi::content

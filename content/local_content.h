@@ -7,20 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/asset_table.h"
+#include "base/http_header.h"
+#include "content/asset_table.h"
 
-namespace zolvi::shell {
-
-struct HttpHeader {
-  std::string name;
-  std::string value;
-};
-
-struct LocalResponse {
-  int status = 200;
-  std::vector<HttpHeader> headers;
-  std::string body;
-};
+namespace zolvi::content {
 
 // Answers requests under the local origin from the asset table. Stateless and
 // thread-safe: it keeps a reference to `assets`, which must outlive it, and
@@ -35,7 +25,7 @@ class LocalContentHandler {
  public:
   LocalContentHandler(const AssetTable& assets, std::string origin);  // origin e.g. "http://zolvi.localhost"
 
-  LocalResponse answer(std::string_view url) const;  // full request address
+  HttpReply answer(std::string_view url) const;  // full request address
 
  private:
   const AssetTable& assets_;
@@ -59,8 +49,4 @@ std::string asset_key(std::string_view path);
 // extension, "text/html" when neither tells.
 std::string_view content_type_for(std::string_view path, std::string_view body);
 
-// `bytes` as valid UTF-8: every invalid sequence becomes U+FFFD (one per
-// maximal invalid subpart, as web browsers decode).
-std::string repair_utf8(std::string bytes);
-
-}  // namespace zolvi::shell
+}  // namespace zolvi::content

@@ -1,4 +1,4 @@
-#include "shell/local_content.h"
+#include "content/local_content.h"
 
 #include <gtest/gtest.h>
 
@@ -6,17 +6,17 @@
 #include <thread>
 #include <vector>
 
-#include "shell/asset_test_table.h"
+#include "content/testing/asset_test_table.h"
 
-namespace zolvi::shell {
+namespace zolvi::content {
 namespace {
 
-using asset_testing::good_entry;
-using asset_testing::OwnedAssetTable;
+using testing::good_entry;
+using testing::OwnedAssetTable;
 
 constexpr std::string_view kOrigin = "http://zolvi.localhost";
 
-std::string headers_text(const LocalResponse& response) {
+std::string headers_text(const HttpReply& response) {
   std::string out;
   for (const HttpHeader& header : response.headers) out += header.name + ": " + header.value + "\n";
   return out;
@@ -82,8 +82,8 @@ TEST(LocalContent, AnswersFromTheCompiledTable) {
       {"http://other.example/main.js", "/index.html", "text/javascript"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "request: " << testing::PrintToString(std::string(c.url)));
-    const LocalResponse response = handler.answer(c.url);
+    SCOPED_TRACE(::testing::Message() << "request: " << ::testing::PrintToString(std::string(c.url)));
+    const HttpReply response = handler.answer(c.url);
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(headers_text(response), ok_headers(c.type));
     const auto expected = table.get(c.key);
@@ -115,19 +115,19 @@ TEST(LocalContent, TriesTheFourKeysInOrder) {
 }
 
 TEST(LocalContent, CorruptEntryIsPassedOver) {
-  const std::string login = asset_testing::brotli_compress("login page");
+  const std::string login = testing::brotli_compress("login page");
   OwnedAssetTable owned({
       good_entry("/index.html", "start"),
       {"/login.html", login.substr(0, login.size() / 2), 10},
   });
-  const LocalResponse response = LocalContentHandler(owned.table(), std::string(kOrigin)).answer("/login");
+  const HttpReply response = LocalContentHandler(owned.table(), std::string(kOrigin)).answer("/login");
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.body, "start");
   EXPECT_EQ(headers_text(response), ok_headers("text/html"));
 }
 
 TEST(LocalContent, NoStartPageGivesTheNotFoundAnswer) {
-  const std::string start = asset_testing::brotli_compress("start");
+  const std::string start = testing::brotli_compress("start");
   OwnedAssetTable without_start({good_entry("/a.txt", "a")});
   OwnedAssetTable corrupt_start({{"/index.html", start, start.size() + 5}});
   struct Case {
@@ -142,7 +142,7 @@ TEST(LocalContent, NoStartPageGivesTheNotFoundAnswer) {
       {&corrupt_start.table(), "/", "asset not found: index.html"},
   };
   for (const Case& c : cases) {
-    const LocalResponse response = LocalContentHandler(*c.table, std::string(kOrigin)).answer(c.url);
+    const HttpReply response = LocalContentHandler(*c.table, std::string(kOrigin)).answer(c.url);
     EXPECT_EQ(response.status, 500) << c.url;
     EXPECT_EQ(headers_text(response),
               "Content-Type: text/plain\nAccess-Control-Allow-Origin: http://zolvi.localhost\n")
@@ -246,7 +246,7 @@ TEST(LocalContentSteps, RequestedPath) {
       {"main.js", "ain.js"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(requested_path(c.url, kOrigin), c.path) << testing::PrintToString(std::string(c.url));
+    EXPECT_EQ(requested_path(c.url, kOrigin), c.path) << ::testing::PrintToString(std::string(c.url));
   }
 }
 
@@ -334,42 +334,9 @@ TEST(LocalContentSteps, ContentType) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(content_type_for(c.path, c.body), c.type)
-        << c.path << " with " << testing::PrintToString(std::string(c.body));
-  }
-}
-
-TEST(LocalContentSteps, RepairUtf8) {
-  const std::string r = "\xEF\xBF\xBD";
-  struct Case {
-    std::string input;
-    std::string output;
-  } cases[] = {
-      {"", ""},
-      {"plain ascii text, long enough for the fast path", "plain ascii text, long enough for the fast path"},
-      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-      {"\xEF\xBB\xBF"
-       "bom",
-       "\xEF\xBB\xBF"
-       "bom"},
-      {"\xFF", r},
-      {"\x80", r},
-      {"a\xC3(", "a" + r + "("},
-      {"\xC0\xAF", r + r},
-      {"\xE0\x80\x80", r + r + r},
-      {"\xE2\x82", r},
-      {"\xE2\x82x", r + "x"},
-      {"\xED\xA0\x80", r + r + r},
-      {"\xF0\x9F\x98", r},
-      {"\xF4\x90\x80\x80", r + r + r + r},
-      {"\xF5\x80", r + r},
-      {"12345678\xFF"
-       "abcdefgh",
-       "12345678" + r + "abcdefgh"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(repair_utf8(c.input), c.output) << testing::PrintToString(c.input);
+        << c.path << " with " << ::testing::PrintToString(std::string(c.body));
   }
 }
 
 }  // namespace
-}  // namespace zolvi::shell
+}  // namespace zolvi::content

@@ -13,18 +13,19 @@ import { fileURLToPath } from "node:url";
 
 import { LOCAL_ORIGIN, startClient, testDir } from "./lib/client.mjs";
 import { startUpdateServer } from "../tests/servers/update_server.mjs";
+import { UPDATE_PORT } from "./lib/settings.mjs";
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 // The function the shell calls in a page to hand it an answer or a channel
 // message: the tests hand messages to pages through the very same function.
-const RECEIVE = readFileSync(path.join(ROOT, "shell/js/receive.js"), "utf8");
+// What the host runs in a page to hand it a message, and the receiver it names.
+const DELIVER = readFileSync(path.join(ROOT, "platform/linux/js/deliver.js"), "utf8");
 const WRONG_KEY_LINE = "dropped a bridge call with a wrong invocation key";
 
 const notAllowed = (name) => `Command ${name} not allowed by ACL`;
 
 // The update server the test build asks (every start page checks once when
 // it loads; "no update" keeps it from asking the user anything).
-const UPDATE_PORT = 47444;
 const CHECK_PATH = "/api/updates/windows/x86_64/0.2.0";
 const NO_UPDATE = [{ path: CHECK_PATH, status: 204 }];
 const RELEASE = {
@@ -227,8 +228,8 @@ describe("the start page", () => {
 
   test("a channel delivers messages in index order and then unregisters", async () => {
     await backToStartPage();
-    const result = await client.page.evaluate(async (receive) => {
-      const deliver = eval(`(${receive})`);
+    const result = await client.page.evaluate(async (script) => {
+      const deliver = (message) => eval(`(${script})`)("__zolviReceive", message);
       const seen = [];
       const channel = new ScriptBridge.core.Channel((message) => seen.push(message));
       const send = (payload) => deliver({ id: channel.id, json: JSON.stringify(payload) });
@@ -241,7 +242,7 @@ describe("the start page", () => {
       const registeredAfterEnd = __ZOLVI_INTERNALS__.callbacks.has(channel.id);
       send({ index: 3, message: "late" });
       return { afterEarly, seen, registeredBeforeEnd, registeredAfterEnd, reference: JSON.stringify({ c: channel }) };
-    }, RECEIVE);
+    }, DELIVER);
     assert.deepEqual(result.afterEarly, []);
     assert.deepEqual(result.seen, ["zero", "one", "two"]);
     assert.equal(result.registeredBeforeEnd, true);
@@ -251,8 +252,8 @@ describe("the start page", () => {
 
   test("a channel skips a large message the shell no longer holds and goes on in order", async () => {
     await backToStartPage();
-    const result = await client.page.evaluate(async (receive) => {
-      const deliver = eval(`(${receive})`);
+    const result = await client.page.evaluate(async (script) => {
+      const deliver = (message) => eval(`(${script})`)("__zolviReceive", message);
       const seen = [];
       let done;
       const finished = new Promise((resolve) => (done = resolve));
@@ -268,7 +269,7 @@ describe("the start page", () => {
       const heldWhileFetching = [...seen];
       await finished;
       return { heldWhileFetching, seen, registered: __ZOLVI_INTERNALS__.callbacks.has(channel.id) };
-    }, RECEIVE);
+    }, DELIVER);
     assert.deepEqual(result.heldWhileFetching, ["zero"]);
     assert.deepEqual(result.seen, ["zero", "two"]);
     assert.equal(result.registered, false);

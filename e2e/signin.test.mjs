@@ -14,11 +14,8 @@ import { chromium } from "playwright-core";
 import { startClient } from "./lib/client.mjs";
 import { startPlatformServer } from "../tests/servers/platform_server.mjs";
 import { startUpdateServer } from "../tests/servers/update_server.mjs";
+import { SERVER_PORT, SERVER_URL, UPDATE_PORT } from "./lib/settings.mjs";
 
-// The test build's SERVER_URL and update endpoint.
-const SERVER_PORT = 47443;
-const UPDATE_PORT = 47444;
-const SERVER_URL = `https://127.0.0.1:${SERVER_PORT}`;
 const LOCAL_ORIGIN = "http://zolvi.localhost";
 
 // Each test ends by itself even if the client or the page stops answering.
@@ -348,7 +345,6 @@ describe("sign-in", () => {
         reply: { status: 403, json: { token: "not-for-you", error: "" } },
         shown: LOGIN_FAILED,
       },
-      { name: "token as a number", reply: { status: 200, json: { token: 12345 } }, shown: LOGIN_FAILED },
       { name: "token as an object", reply: { status: 200, json: { token: { value: "x" } } }, shown: LOGIN_FAILED },
       { name: "token as true", reply: { status: 200, json: { token: true } }, shown: LOGIN_FAILED },
       { name: "error as a number", reply: { status: 401, json: { error: 42 } }, shown: LOGIN_FAILED },
@@ -462,6 +458,18 @@ describe("sign-in", () => {
       { username: state.username, remember: state.remember, focus: state.focus },
       { username: "", remember: false, focus: "username" },
     );
+  });
+
+  test("a token written as a number is handed over as its digits", { timeout: TEST_TIME_LIMIT_MS }, async () => {
+    const client = await open(newProfile());
+    const { page } = client;
+    server.setReply({ status: 200, json: { token: 12345 } });
+    await fillForm(page, { username: "drita", password: "x", remember: false });
+    await page.locator("#submit-btn").click();
+    assert.equal((await waitForOutcome(page)).button, "CONNECTED");
+    await page.waitForURL(SERVER_URL + "/#token=12345");
+    assert.equal(await page.locator("#token").textContent(), "12345");
+    await client.close();
   });
 
   test("blank fields send nothing", { timeout: TEST_TIME_LIMIT_MS }, async () => {

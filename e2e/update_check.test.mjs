@@ -1,6 +1,6 @@
 // The update check through the real client: the start page's
 // ScriptBridge.updater.check() asks the update server that the test build is
-// compiled to use (https://127.0.0.1:47444, trusted through the test CA) and
+// compiled to use (build-settings.json, trusted through the test CA) and
 // resolves to an Update with the release's fields, or rejects with the
 // check's text.
 
@@ -10,8 +10,8 @@ import path from "node:path";
 
 import { startClient, testDir } from "./lib/client.mjs";
 import { startUpdateServer } from "../tests/servers/update_server.mjs";
+import { UPDATE_PORT } from "./lib/settings.mjs";
 
-const UPDATE_PORT = 47444;
 const CHECK_PATH = "/api/updates/windows/x86_64/0.2.0";
 
 // Members out of order and a "v" before the version, as a server may send them.

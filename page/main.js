@@ -144,6 +144,19 @@ function textMember(data, name) {
   return typeof value === "string" ? value : "";
 }
 
+// The session token of a sign-in reply: a non-empty text, or a number as the
+// server wrote it; anything else is no token.
+function tokenMember(data) {
+  if (data === null || typeof data !== "object" || Array.isArray(data)) {
+    return "";
+  }
+  const value = data.token;
+  if (typeof value === "number" && Number.isFinite(value)) {
+    return String(value);
+  }
+  return typeof value === "string" ? value : "";
+}
+
 async function onSubmit(event) {
   event.preventDefault();
   clearError();
@@ -161,7 +174,7 @@ async function onSubmit(event) {
 
   try {
     const reply = await requestLogin(username, password);
-    const token = textMember(reply.data, "token");
+    const token = tokenMember(reply.data);
     const succeeded = reply.status >= 200 && reply.status <= 299 && token !== "";
     if (!succeeded) {
       showError(textMember(reply.data, "error") || TEXT_LOGIN_FAILED);

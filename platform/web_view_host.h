@@ -1,53 +1,48 @@
 // The web view host: the event loop of the main thread, the main window with
-// its web view, and the services the shell builds on (local content, scripts
-// before every document, the page-to-host binding, answers into a page).
+// its web view, and the services the application builds on (local content,
+// scripts before every document, the page-to-host binding, messages into a
+// page).
 //
-// On Linux the web view is a Chromium-family runtime (webview_runtime.h)
-// driven over the DevTools pipe; on Windows it is the WebView2 runtime.
+// This half is the same on every system: it keeps the scripts and bindings,
+// the table of the pages' execution contexts and the addresses of their
+// frames, and checks what crosses into a page. A small backend per system
+// (web_view_backend.h) drives the runtime: Chromium over the DevTools pipe on
+// Linux, WebView2 on Windows.
 //
-// Ownership and threads: the shell owns one host and calls everything on the
-// main thread, except post(), which any thread may call. Handlers run on the
-// main thread. The host serves every page of its runtime, also windows that
-// other starts of the client hand to it.
+// Ownership and threads: the application owns one host and calls everything
+// on the main thread, except post(), which any thread may call. Handlers run
+// on the main thread. The host serves every page of its runtime, also
+// windows that other starts of the client hand to it.
 //
 // Lifecycle: set-up (add_init_script, add_binding) → run(on_ready), which
 // calls on_ready once the loop runs; on_ready opens the window → the loop
 // runs until the last window is closed (status 0), the process is asked to
-// end by SIGINT or SIGTERM (status 128 + signal), or the runtime fails.
+// end (status 128 + signal), or the runtime fails.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/http_header.h"
 #include "base/result.h"
 #include "platform/monitor.h"
-#include "platform/webview_runtime.h"
+#include "platform/web_view_runtime.h"
 
 namespace zolvi::platform {
 
-struct LocalHeader {
-  std::string name;
-  std::string value;
-};
+// Answers a request for the local origin as if a server had sent the reply;
+// gets the full request address. Runs on the main thread.
+using LocalRequestHandler = std::function<HttpReply(std::string_view url)>;
 
-// An answer to a request for the local origin, sent as if a server had sent
-// it: the status, the headers in order and the body bytes.
-struct LocalReply {
-  int status = 200;
-  std::vector<LocalHeader> headers;
-  std::string body;
-};
-
-// Gets the full request address. Runs on the main thread.
-using LocalRequestHandler = std::function<LocalReply(std::string_view url)>;
-
-// Names one JavaScript execution context (a frame's document, in one of the
-// runtime's targets). 0 is never a valid id; ids are never reused by a host.
+// Names one JavaScript execution context (a frame's document). 0 is never a
+// valid id; ids are never reused by a host.
 struct ContextHandle {
   std::uint64_t id = 0;
   bool operator==(const ContextHandle&) const = default;
@@ -71,10 +66,19 @@ struct LogicalPoint {
   double y = 0;
 };
 
+// Whether the page may zoom with Ctrl and the keyboard or the wheel.
+enum class ZoomKeys { kOn, kOff };
+// Where files dropped on the window go: to the page as drops, or to the
+// host, which does nothing with them (the page stays where it is).
+enum class FileDrops { kToPage, kToHost };
+
 struct WindowOptions {
   std::string title;
   double width = 0;  // client area, logical pixels
   double height = 0;
+  std::optional<double> min_width, min_height;  // the smallest client area
+  ZoomKeys zoom_keys = ZoomKeys::kOn;
+  FileDrops file_drops = FileDrops::kToPage;
   // Where the window goes, given the frame the runtime puts around the client
   // area; none leaves it to the desktop. Called on the main thread, possibly
   // again once the runtime's real frame is known.
@@ -84,17 +88,22 @@ struct WindowOptions {
 struct WebViewOptions {
   WebViewRuntime runtime;
   std::string user_data_folder;
-  std::vector<std::string> browser_arguments;  // the configured ones, then the user's
+  // The browser argument text of the configuration. The user's own
+  // (WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS) are added as the runtime's
+  // loader adds them.
+  std::string browser_arguments;
   // Every request under http://<local_host>/ is answered by local_content;
   // none of them reaches the network.
   std::string local_host;
   LocalRequestHandler local_content;
   std::string start_url;  // the first page of the window
   // The origin granted access to loopback and private-network addresses
-  // (the runtime blocks that for pages by default). Empty grants nothing.
+  // (Chromium blocks that for pages by default). Empty grants nothing.
   std::string trusted_origin;
   WindowOptions window;
 };
+
+class WebViewBackend;
 
 class WebViewHost {
  public:
@@ -104,19 +113,19 @@ class WebViewHost {
   WebViewHost& operator=(const WebViewHost&) = delete;
 
   // Runs `source` in every document of every page and frame the host serves,
-  // before the document's own scripts, in the order added. Before open_window.
+  // before the document's own scripts, in the order added. Before
+  // open_window.
   void add_init_script(std::string source);
 
   // Makes a global function `name` in every document; a call hands its text
   // argument to `handler`. Before open_window.
   void add_binding(std::string name, BindingHandler handler);
 
-  // Calls `function_declaration` (a JavaScript function text) in `context`
-  // with one argument, the JSON value `json_argument`: the argument is passed
-  // as data, never as script text. A context that is gone, or an argument
-  // that is not JSON, makes this a no-op. Main thread.
-  void call_in_context(const ContextHandle& context, std::string_view function_declaration,
-                       std::string_view json_argument);
+  // Calls the page's global function `receiver` in `context` with one
+  // argument, the JSON value `message`: data, never script text. A context
+  // that is gone, a receiver that is not a plain identifier or a message that
+  // is not JSON makes this a no-op. Main thread.
+  void deliver(const ContextHandle& context, std::string_view receiver, std::string_view message);
 
   // Runs `task` on the main loop, after the tasks posted before it. Any
   // thread. Tasks posted after the loop has ended never run.
@@ -125,7 +134,8 @@ class WebViewHost {
   // Runs the loop on the calling (main) thread. `on_ready` runs first, on the
   // loop; its failure ends run() with that failure. Returns the exit status
   // (0 when the last window was closed or another start of the client took
-  // over, 128 + signal after SIGINT/SIGTERM), or a failure of the runtime.
+  // over, 128 + signal when the process was asked to end), or a failure of
+  // the runtime.
   Result<int> run(std::function<Status()> on_ready);
 
   // Starts the runtime and opens the window on options.start_url. From
@@ -133,13 +143,15 @@ class WebViewHost {
   // run().
   Status open_window(WebViewOptions options);
 
-  // The runtime's product and version as it reports them ("Chrome/156.0.1"),
-  // once known.
+  // The runtime's product and version as it reports them, once known.
   const std::string& runtime_version() const;
 
  private:
-  class Impl;
-  std::unique_ptr<Impl> impl_;
+  class Events;
+  std::vector<std::string> scripts_;
+  std::map<std::string, BindingHandler, std::less<>> bindings_;
+  std::unique_ptr<Events> events_;
+  std::unique_ptr<WebViewBackend> backend_;
 };
 
 }  // namespace zolvi::platform

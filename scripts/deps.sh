@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build_pkgs=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev
   libbrotli-dev libzip-dev libasio-dev libgtk-3-dev libidn2-dev chromium)
 test_pkgs=(libgtest-dev libbenchmark-dev xvfb xauth minisign openssl nodejs npm brotli
-  clang libclang-rt-dev xdotool imagemagick)
+  clang libclang-rt-dev xdotool imagemagick dbus-daemon)
 
 pkgs=("${build_pkgs[@]}")
 [ "$kind" = test ] && pkgs+=("${test_pkgs[@]}")
@@ -32,6 +32,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The browser tests' packages, installed again whenever the lock file changes.
 if [ "$kind" = test ]; then
-  (cd e2e && { [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund; })
+  (
+    cd e2e
+    stamp=node_modules/.zolvi-lock
+    if ! [ -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
+      npm ci --no-audit --no-fund
+      cp package-lock.json "$stamp"
+    fi
+  )
 fi

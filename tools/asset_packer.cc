@@ -143,9 +143,9 @@ std::string generate(const std::vector<PackedFile>& files, const std::vector<std
       "#include <span>\n"
       "#include <string_view>\n"
       "\n"
-      "#include \"shell/asset_table.h\"\n"
+      "#include \"content/asset_table.h\"\n"
       "\n"
-      "namespace zolvi::shell {\n"
+      "namespace zolvi::content {\n"
       "namespace {\n";
   for (std::size_t i = 0; i < files.size(); ++i) {
     const PackedFile& file = files[i];
@@ -185,7 +185,7 @@ std::string generate(const std::vector<PackedFile>& files, const std::vector<std
       "\n"
       "AssetTable make_compiled_asset_table() { return AssetTable(kEntries, kScriptHashes); }\n"
       "\n"
-      "}  // namespace zolvi::shell\n";
+      "}  // namespace zolvi::content\n";
   return out;
 }
 

@@ -9,8 +9,8 @@
 
 #include "base/result.h"
 #include "base/url.h"
+#include "base/version.h"
 #include "updater/bundle_type.h"
-#include "updater/version.h"
 
 namespace zolvi::updater {
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/strings.h"
+
 namespace zolvi::updater {
 namespace {
 
@@ -33,8 +35,6 @@ bool is_token_char(unsigned char c) {
       return false;
   }
 }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view trim_whitespace(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -113,7 +113,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
     if (status < 200) return length;  // interim response; the real one follows
     bool has_location = false;
     for (const HttpHeader& header : transfer->headers) {
-      has_location = has_location || header_name_equals(header.name, "location");
+      has_location = has_location || ascii_iequals(header.name, "location");
     }
     if (status >= 300 && status < 400 && has_location) {
       transfer->redirecting = true;  // libcurl follows it
@@ -166,19 +166,11 @@ bool is_valid_header_value(std::string_view value) {
   return true;
 }
 
-bool header_name_equals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string_view updater_user_agent() { return "zolvi-updater/" ZOLVI_UPDATER_VERSION; }
 
 std::optional<std::string_view> HttpResponseHead::header(std::string_view name) const {
   for (const HttpHeader& header : headers) {
-    if (header_name_equals(header.name, name)) return std::string_view(header.value);
+    if (ascii_iequals(header.name, name)) return std::string_view(header.value);
   }
   return std::nullopt;
 }

@@ -27,17 +27,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/http_header.h"
 #include "base/result.h"
 #include "base/url.h"
 
 namespace zolvi::updater {
-
-struct HttpHeader {
-  std::string name;
-  std::string value;
-  friend bool operator==(const HttpHeader&, const HttpHeader&) = default;
-};
-using HttpHeaders = std::vector<HttpHeader>;
 
 // True for an RFC 7230 token: one or more of the letters, digits and
 // "!#$%&'*+-.^_`|~".
@@ -45,9 +39,6 @@ bool is_valid_header_name(std::string_view name);
 // True when no byte is a control character other than horizontal tab
 // (bytes 0-8, 10-31 and 127 are refused).
 bool is_valid_header_value(std::string_view value);
-
-// Names compare without regard to ASCII case.
-bool header_name_equals(std::string_view a, std::string_view b);
 
 // The updater's product token and version, "zolvi-updater/0.2.0": sent with
 // every request of the check and of the download.

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "updater/test_update_server.h"
+#include "updater/testing/update_server.h"
 
 namespace zolvi::updater {
 namespace {

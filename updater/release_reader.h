@@ -14,8 +14,8 @@
 
 #include "base/result.h"
 #include "base/url.h"
+#include "base/version.h"
 #include "updater/rfc3339.h"
-#include "updater/version.h"
 
 namespace zolvi::updater {
 

@@ -2,17 +2,15 @@
 // release and decides whether it is an update for the running executable.
 //
 //   auto options = read_check_options(args);          // the page's options
-//   auto checker = UpdateChecker::build(app, *options);
+//   auto checker = UpdateChecker::build(updater, *options);
 //   auto found = checker->check();                    // none, or a handle
 //
 // Every check builds its own checker and HTTP clients; nothing carries over.
-// Calls block on the network and belong on a background thread; the values
+// Calls block on the network and belong on a thread of their own; the values
 // here may be moved between threads. Failures are the texts the page sees.
 #pragma once
 
-#include <chrono>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,12 +18,12 @@
 
 #include "base/result.h"
 #include "base/url.h"
+#include "base/version.h"
 #include "updater/bundle_type.h"
-#include "updater/http_client.h"
+#include "updater/check_options.h"
+#include "updater/release_handle.h"
 #include "updater/release_reader.h"
-#include "updater/rfc3339.h"
 #include "updater/updater_config.h"
-#include "updater/version.h"
 
 namespace zolvi::updater {
 
@@ -37,8 +35,9 @@ inline constexpr std::string_view kUpdaterOs = "windows";
 // none on any other.
 std::optional<std::string_view> updater_arch();
 
-// What the running application gives every check; read-only, shared.
-struct AppContext {
+// What the running application gives every check and download; read-only,
+// shared by every operation of the updater.
+struct UpdaterContext {
   UpdaterConfig config;
   Version version;   // the application's version
   std::string name;  // the application's name
@@ -51,55 +50,13 @@ struct AppContext {
   BundleType bundle = current_bundle_type();
 };
 
-// The page's options for one check, after validation.
-struct UpdateCheckOptions {
-  HttpHeaders headers;  // names in lower case, each name at most once, in order
-  std::optional<std::chrono::milliseconds> timeout;
-  std::optional<Url> proxy;
-  std::optional<std::string> target;  // replaces "windows"; the only key looked up
-  NewerTest newer_test = NewerTest::kStrictlyGreater;
-};
-
-// Reads the check's argument object: `headers` ([name, value] pairs; a later
-// pair replaces an earlier one of the same name), `timeout` (ms), `proxy`,
-// `target` and `allowDowngrades`. Fails with "invalid HTTP header name",
-// "failed to parse header value" or the URL parser's message for `proxy`.
-// Members of the wrong JSON type (which the bridge refuses before this) fail
-// with "invalid type for `<key>`".
-Result<UpdateCheckOptions> read_check_options(const nlohmann::json& args);
-
-// A release found by a check, with everything its download and installation
-// need. Carries no time limit: a check's `timeout` does not bound the
-// download.
-struct ReleaseHandle {
-  std::string current_version = {};  // canonical
-  std::string version = {};          // canonical, without the reply's "v"
-  std::optional<DateTime> date = std::nullopt;
-  std::optional<std::string> notes = std::nullopt;
-  nlohmann::json raw_json = nullptr;  // the reply as read
-  Url download_url;
-  std::string signature = {};
-  std::string target = {};  // the override, or "windows"
-  std::string app_name = {};
-  UpdaterConfig config = {};
-  HttpHeaders headers = {};  // the caller's, without the check's default Accept
-  std::optional<Url> proxy = std::nullopt;
-  std::vector<std::string> installer_args = {};
-  std::vector<std::string> process_args = {};
-  std::function<void()> pre_exit_cleanup = {};
-
-  // The HTTP settings of a request made for this release: the check's proxy
-  // and the configured TLS switches, no time limit.
-  HttpClientOptions client_options() const;
-};
-
 class UpdateChecker {
  public:
   // Fails with "Updater does not have any endpoints set.", the architecture
   // text, the system's message when the executable's path is unavailable, or
   // "Failed to determine updater package extract path." for a path without a
   // folder.
-  static Result<UpdateChecker> build(const AppContext& app, UpdateCheckOptions options);
+  static Result<UpdateChecker> build(const UpdaterContext& updater, UpdateCheckOptions options);
 
   // Runs the check: none when there is no update. Blocks on the network.
   Result<std::optional<ReleaseHandle>> check() const;
@@ -109,26 +66,27 @@ class UpdateChecker {
   const UpdateCheckOptions& options() const { return options_; }
 
  private:
-  UpdateChecker(AppContext app, UpdateCheckOptions options, std::string_view arch, std::string folder)
-      : app_(std::move(app)),
+  UpdateChecker(UpdaterContext updater, UpdateCheckOptions options, std::string_view arch, std::string folder)
+      : updater_(std::move(updater)),
         options_(std::move(options)),
         arch_(arch),
         executable_folder_(std::move(folder)) {}
+
+  struct Found;
+  // What one endpoint gave: a release (with its raw reply), "no update"
+  // (204), a failure to remember and go on from, nothing worth keeping (a
+  // status outside 2xx), or a failure that ends the whole check.
+  struct Answer;
+  Answer ask(const Url& endpoint, const HttpHeaders& headers, const std::string& target) const;
 
   // The request headers: the caller's, plus Accept "application/json" unless
   // the caller named one.
   HttpHeaders request_headers() const;
 
-  AppContext app_;  // this check's own copy of the settings
+  UpdaterContext updater_;  // this check's own copy of the settings
   UpdateCheckOptions options_;
   std::string_view arch_;
   std::string executable_folder_;
 };
-
-// The check operation's answer for a found release, in this member order:
-// rid, currentVersion, version, date (RFC 3339 or null), body (or null),
-// rawJson (every object's members in ascending key order). Fails with
-// "Failed to format date" for a date that cannot be written in RFC 3339.
-Result<nlohmann::ordered_json> update_metadata(std::uint32_t rid, const ReleaseHandle& release);
 
 }  // namespace zolvi::updater

@@ -1,24 +1,29 @@
-#include "updater/update_plugin.h"
+#include "updater/updater_plugin.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-#include "shell/bridge/test_support.h"
-#include "updater/test_update_server.h"
+#include "bridge/bridge.h"
+#include "bridge/testing/test_support.h"
+#include "updater/testing/update_server.h"
 
 namespace zolvi::updater {
 namespace {
 
-using shell::testing::Answer;
-using shell::testing::Harness;
-using shell::testing::rejected;
+using bridge::testing::Answer;
+using bridge::testing::Harness;
+using bridge::testing::rejected;
 using testing::UpdateServer;
 
 constexpr std::string_view kCheck = "plugin:updater|check";
 
-std::shared_ptr<AppContext> app_for(const std::string& endpoint) {
+std::shared_ptr<UpdaterContext> app_for(const std::string& endpoint) {
   auto config = read_updater_config({{"endpoints", {endpoint}}, {"pubkey", "cHVibGljIGtleQ=="}});
   EXPECT_TRUE(config.ok()) << config.error();
-  auto app = std::make_shared<AppContext>();
+  auto app = std::make_shared<UpdaterContext>();
   if (config) app->config = std::move(*config);
   app->version = *Version::parse("0.2.0");
   app->name = "Zolvi";
@@ -33,7 +38,7 @@ class CheckOperation : public ::testing::Test {
     auto started = UpdateServer::start(rules);
     ASSERT_TRUE(started.ok()) << started.error();
     updates_ = std::move(started).value();
-    Status added = harness_.dispatcher->add(updater_command_set(
+    Status added = harness_.dispatcher->add(updater_operation_set(
         app_for(updates_->origin() + "/api/updates/{{target}}/{{arch}}/{{current_version}}")));
     ASSERT_TRUE(added.ok()) << added.error();
   }
@@ -62,7 +67,7 @@ TEST_F(CheckOperation, AnswersTheReleaseAndKeepsItInTheCallersTable) {
 
   auto table = harness_.resources->for_webview("main");
   for (const Answer& answer : {first, second}) {
-    auto handle = table->get<ReleaseResource>(answer.value["rid"].get<shell::ResourceId>());
+    auto handle = table->get<ReleaseResource>(answer.value["rid"].get<bridge::ResourceId>());
     ASSERT_TRUE(handle.ok()) << handle.error();
     EXPECT_EQ((*handle)->release().download_url.href(), "https://downloads.example/z.exe");
   }
@@ -103,6 +108,52 @@ TEST_F(CheckOperation, IsRefusedToRemotePages) {
   start(nlohmann::json::array());
   EXPECT_EQ(harness_.call(kCheck, nlohmann::json::object(), "https://platform.example/"),
             rejected("Command plugin:updater|check not allowed by ACL"));
+}
+
+// A loopback listener that takes connections and never says a word, so a TLS
+// handshake with it waits for ever. Closing it resets what it took.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, 16) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "cannot listen on 127.0.0.1";
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { close(fd_); }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+TEST(CheckConcurrency, ChecksStalledOnASilentServerHoldUpNoOtherCheck) {
+  SilentListener silent;  // outlives the bridge: the stalled checks end when it closes
+  bridge::testing::TestLoop loop;
+  bridge::Bridge bridge({.app = bridge::testing::client_facts(),
+                         .local_host = "zolvi.localhost",
+                         .start_url = "http://zolvi.localhost/",
+                         .labels = {"main", "main"},
+                         .grants = &bridge::compiled_grant_table(),
+                         .post = loop.post()});
+  const std::string endpoint = "https://127.0.0.1:" + std::to_string(silent.port()) + "/updates";
+  ASSERT_TRUE(bridge.add(updater_operation_set(app_for(endpoint))).ok());
+  const std::string key = bridge::testing::invocation_key_in(bridge.page_scripts()[0]);
+  const bridge::Caller caller{"http://zolvi.localhost/", "main", "main", 1};
+
+  bridge.handle(bridge::testing::call_text(kCheck, nlohmann::json::object(), key, 1), caller, loop.deliver());
+  bridge.handle(bridge::testing::call_text(kCheck, nlohmann::json::object(), key, 3), caller, loop.deliver());
+  bridge.handle(bridge::testing::call_text(kCheck, {{"timeout", 500}}, key, 5), caller, loop.deliver());
+  ASSERT_TRUE(loop.run_until(1)) << "the check with a time limit got no answer";
+  EXPECT_EQ(loop.delivered[0]["id"], 6);
+  EXPECT_EQ(loop.payload(0), "error sending request for url (" + endpoint + ")");
 }
 
 }  // namespace

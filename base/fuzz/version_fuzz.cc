@@ -4,15 +4,14 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "updater/version.h"
+#include "base/version.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto version = zolvi::updater::Version::parse(input);
+  auto version = zolvi::Version::parse(input);
   if (!version) return 0;
   if (version->to_string() != input) std::abort();
-  if ((*version <=> *version) != 0 ||
-      zolvi::updater::is_newer(zolvi::updater::NewerTest::kDiffers, *version, *version))
+  if ((*version <=> *version) != 0 || zolvi::is_newer(zolvi::NewerTest::kDiffers, *version, *version))
     std::abort();
   return 0;
 }

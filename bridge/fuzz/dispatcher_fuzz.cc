@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "shell/bridge/builtin_commands.h"
-#include "shell/bridge/dispatcher.h"
+#include "bridge/builtin_sets.h"
+#include "bridge/dispatcher.h"
 
 namespace {
 
-using namespace zolvi::shell;
+using namespace zolvi::bridge;
 
 struct Setup {
   Setup() {
@@ -28,7 +28,8 @@ struct Setup {
         .background = [this](std::function<void()> fn) { queue.push_back(std::move(fn)); },
         .warn = [](const std::string&) {},
     });
-    for (CommandSet& set : builtin_command_sets({"Zolvi", "0.2.0", "al.zolvi.app", "nsis"})) {
+    for (OperationSet& set : builtin_operation_sets(
+             AppFacts{"Zolvi", zolvi::Version::parse("0.2.0").value(), "al.zolvi.app", "nsis"})) {
       (void)dispatcher->add(std::move(set));
     }
   }

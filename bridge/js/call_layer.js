@@ -1,7 +1,8 @@
 // The bridge's call layer, run first in every page: it hands calls to the
 // shell through the host's binding and routes the shell's answers back to
 // their callbacks. The shell writes the configuration below (invocation key,
-// window and web view labels, binding name) when it starts.
+// window and web view labels, the binding's name and the name of the receiver
+// that the host calls with each message) when it starts.
 (() => {
   "use strict";
   const config = __ZOLVI_BRIDGE_CONFIG__;
@@ -70,6 +71,12 @@
     });
   }
 
+  Object.defineProperty(globalThis, config.receiver, {
+    value: receive,
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
   Object.defineProperty(globalThis, "__ZOLVI_INTERNALS__", {
     value: Object.freeze({
       invoke,

@@ -13,10 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "shell/bridge/dispatcher.h"
-#include "shell/bridge/page_link.h"
+#include "base/version.h"
+#include "bridge/builtin_sets.h"
+#include "bridge/dispatcher.h"
+#include "bridge/page_link.h"
 
-namespace zolvi::shell::testing {
+namespace zolvi::bridge::testing {
 
 // Functions posted from any thread run on the thread that calls run_until();
 // messages delivered to the page are collected in order.
@@ -93,6 +95,27 @@ inline std::ostream& operator<<(std::ostream& out, const Answer& answer) {
 inline Answer resolved(nlohmann::json value) { return {true, std::move(value)}; }
 inline Answer rejected(nlohmann::json value) { return {false, std::move(value)}; }
 
+// The invocation key as a page's call layer holds it: read back from the
+// script text that Bridge::page_scripts() gives first.
+inline std::string invocation_key_in(const std::string& call_layer) {
+  std::size_t start = call_layer.find("const config = ") + 15;
+  std::size_t end = call_layer.find(";\n", start);
+  return nlohmann::json::parse(call_layer.substr(start, end - start))["key"];
+}
+
+// A call as the page's call layer sends it, answered through callback ids
+// `id` (success) and `id + 1` (failure).
+inline std::string call_text(std::string_view cmd, const nlohmann::json& payload, std::string_view key,
+                             std::uint64_t id = 1) {
+  return nlohmann::json{{"cmd", cmd}, {"callback", id}, {"error", id + 1}, {"payload", payload}, {"key", key}}
+      .dump();
+}
+
+// The application facts of the shipped client.
+inline AppFacts client_facts() {
+  return AppFacts{"Zolvi", Version::parse("0.2.0").value(), "al.zolvi.app", "nsis"};
+}
+
 // A dispatcher on a TestLoop, with background tasks on threads of their own.
 class Harness {
  public:
@@ -139,4 +162,4 @@ class Harness {
   std::unique_ptr<Dispatcher> dispatcher;
 };
 
-}  // namespace zolvi::shell::testing
+}  // namespace zolvi::bridge::testing

@@ -10,18 +10,19 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/asset_table.h"
-#include "shell/local_content.h"
+#include "base/strings.h"
+#include "content/asset_table.h"
+#include "content/local_content.h"
 
 namespace {
 
 struct Fixture {
-  zolvi::shell::AssetTable table = zolvi::shell::make_compiled_asset_table();
-  zolvi::shell::LocalContentHandler handler{table, "http://zolvi.localhost"};
+  zolvi::content::AssetTable table = zolvi::content::make_compiled_asset_table();
+  zolvi::content::LocalContentHandler handler{table, "http://zolvi.localhost"};
   std::vector<std::string> bodies;
 
   Fixture() {
-    for (const zolvi::shell::AssetEntry& entry : table.entries()) bodies.push_back(*table.get(entry.key));
+    for (const zolvi::content::AssetEntry& entry : table.entries()) bodies.push_back(*table.get(entry.key));
   }
 };
 
@@ -30,7 +31,7 @@ struct Fixture {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Fixture fixture;
   const std::string_view url(reinterpret_cast<const char*>(data), size);
-  const zolvi::shell::LocalResponse response = fixture.handler.answer(url);
+  const zolvi::HttpReply response = fixture.handler.answer(url);
 
   // Every answer is one of the table's files, served with the origin and a
   // type, and never with a content-security policy.
@@ -45,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!known) std::abort();
 
   // The steps on their own, on the same input.
-  const std::string key = zolvi::shell::asset_key(url);
+  const std::string key = zolvi::content::asset_key(url);
   if (key.empty() || key[0] != '/' || key.find("//") != std::string::npos) std::abort();
-  const std::string repaired = zolvi::shell::repair_utf8(std::string(url));
-  if (zolvi::shell::repair_utf8(repaired) != repaired) std::abort();
+  const std::string repaired = zolvi::repair_utf8(std::string(url));
+  if (zolvi::repair_utf8(repaired) != repaired) std::abort();
   return 0;
 }

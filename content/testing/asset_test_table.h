@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "shell/asset_table.h"
+#include "content/asset_table.h"
 
-namespace zolvi::shell::asset_testing {
+namespace zolvi::content::testing {
 
 inline std::string brotli_compress(std::string_view bytes) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
@@ -60,4 +60,4 @@ class OwnedAssetTable {
   AssetTable table_;
 };
 
-}  // namespace zolvi::shell::asset_testing
+}  // namespace zolvi::content::testing

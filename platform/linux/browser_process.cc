@@ -10,13 +10,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system_error.h"
+
 extern char** environ;
 
 namespace zolvi::platform {
 
 namespace {
 
-std::string system_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string system_error(const char* what) { return std::string(what) + ": " + last_system_error_text(); }
 
 // Closes every descriptor from `first` up; the child calls this between fork
 // and exec, so only system calls are used.
@@ -32,7 +34,8 @@ void close_from(int first) {
 }  // namespace
 
 Result<std::unique_ptr<BrowserProcess>> BrowserProcess::launch(const std::string& program,
-                                                               const std::vector<std::string>& arguments) {
+                                                               const std::vector<std::string>& arguments,
+                                                               int error_output) {
   int commands[2];  // parent writes [1], child reads [0] as fd 3
   int replies[2];   // child writes [1] as fd 4, parent reads [0]
   if (pipe2(commands, O_CLOEXEC) != 0) return make_error(system_error("cannot create the command pipe"));
@@ -60,11 +63,13 @@ Result<std::unique_ptr<BrowserProcess>> BrowserProcess::launch(const std::string
     return make_error(system_error("cannot start the web view runtime"));
   }
   if (pid == 0) {
-    // Move the child's ends clear of 3 and 4 first, so that dup2 below never
-    // overwrites one of them with the other.
+    // Move the child's ends clear of 2 to 4 first, so that dup2 below never
+    // overwrites one of them with another.
     int command_in = fcntl(commands[0], F_DUPFD, 10);
     int reply_out = fcntl(replies[1], F_DUPFD, 10);
-    if (command_in < 0 || reply_out < 0 || dup2(command_in, 3) < 0 || dup2(reply_out, 4) < 0) _exit(127);
+    int error_out = error_output >= 0 ? fcntl(error_output, F_DUPFD, 10) : 2;
+    if (command_in < 0 || reply_out < 0 || error_out < 0) _exit(127);
+    if (dup2(command_in, 3) < 0 || dup2(reply_out, 4) < 0 || dup2(error_out, 2) < 0) _exit(127);
     close_from(5);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(1);  // the client is already gone
@@ -123,7 +128,8 @@ void BrowserProcess::kill_now(int signal_number) {
 }
 
 std::string describe(const BrowserProcess::Ending& ending) {
-  if (ending.kind == BrowserProcess::Ending::Kind::kExited) return "exit status " + std::to_string(ending.code);
+  if (ending.kind == BrowserProcess::Ending::Kind::kExited)
+    return "exit status " + std::to_string(ending.code);
   const char* name = sigabbrev_np(ending.code);
   return "signal " + std::to_string(ending.code) + (name ? std::string(" (SIG") + name + ")" : "");
 }

@@ -1,13 +1,12 @@
 #include "platform/linux/browser_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace zolvi::platform {
 namespace {
@@ -33,13 +32,15 @@ BrowserProcess::Ending wait_for_end(BrowserProcess& process) {
 TEST(BrowserProcess, ChildInheritsOnlyStandardStreamsAndThePipes) {
   int stray = open("/dev/null", O_RDONLY);  // no O_CLOEXEC on purpose
   ASSERT_GE(stray, 0);
-  auto process = BrowserProcess::launch("/bin/sh", {"-c", "ls /proc/$$/fd | sort -n | tr '\\n' ' ' >&4"});
+  // ls lists its own descriptors: the inherited ones, then (last) the one it
+  // reads the listing through.
+  auto process = BrowserProcess::launch("/bin/sh", {"-c", "exec ls -1 /proc/self/fd >&4"});
   close(stray);
   ASSERT_TRUE(process.ok()) << process.error();
   int commands = (*process)->take_command_fd();
   int replies = (*process)->take_reply_fd();
   close(commands);
-  EXPECT_EQ(read_all(replies), "0 1 2 3 4 ");
+  EXPECT_EQ(read_all(replies), "0\n1\n2\n3\n4\n5\n");
   close(replies);
   auto ending = wait_for_end(**process);
   EXPECT_EQ(ending.kind, BrowserProcess::Ending::Kind::kExited);

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/open_item.h"
 #include "platform/runtime_missing_dialog.h"
-#include "platform/shell_execute.h"
 
 namespace zolvi::platform {
 
@@ -78,12 +78,23 @@ std::string escape_markup(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -92,7 +103,7 @@ std::string escape_markup(std::string_view text) {
 // GtkLabel::activate-link: hand the address to the desktop instead of GTK's
 // own handler, and keep the dialog open.
 int on_activate_link(void*, const char* uri, void*) {
-  if (uri) (void)open_with_default_handler(uri);
+  if (uri) (void)open_item(uri);
   return 1;
 }
 
@@ -118,15 +129,15 @@ void show_runtime_missing_dialog() {
   gtk.widget_show(icon);
   gtk.message_dialog_set_image(dialog, icon);
   std::string address = escape_markup(kRuntimeDownloadAddress);
-  std::string markup = escape_markup(kRuntimeMissingBeforeLink) + "<a href=\"" + address + "\">" + address + "</a>" +
-                       escape_markup(kRuntimeMissingAfterLink);
+  std::string markup = escape_markup(kRuntimeMissingBeforeLink) + "<a href=\"" + address + "\">" + address +
+                       "</a>" + escape_markup(kRuntimeMissingAfterLink);
   gtk.message_dialog_set_markup(dialog, markup.c_str());
 
   GList* children = gtk.container_get_children(gtk.message_dialog_get_message_area(dialog));
   for (GList* child = children; child; child = child->next) {
     if (gtk.type_check_instance_is_a(child->data, gtk.label_get_type())) {
-      gtk.signal_connect_data(child->data, "activate-link", reinterpret_cast<void (*)()>(&on_activate_link), nullptr,
-                              nullptr, 0);
+      gtk.signal_connect_data(child->data, "activate-link", reinterpret_cast<void (*)()>(&on_activate_link),
+                              nullptr, nullptr, 0);
     }
   }
   gtk.list_free(children);

@@ -1,37 +1,43 @@
-// The web view host on Linux: a Chromium-family browser started with the
+// The web view backend on Linux: a Chromium-family browser started with the
 // DevTools pipe and driven over it.
 //
 // Start: the browser opens an app window on a fixed placeholder document
 // (kPlaceholderPrefix + the window title). Before any page of the local
-// origin is asked for, the host turns on request interception for the local
-// origin for the whole browser, grants the trusted origin its network
+// origin is asked for, the backend turns on request interception for the
+// local origin for the whole browser, grants the trusted origin its network
 // permissions and attaches to every target with waitForDebuggerOnStart, so
 // new targets wait until their scripts and bindings are in place. Every page
 // that shows the placeholder is then sent to the start address. This also
 // serves a second start of the client with the same profile: the browser
 // hands that start to the running one, which opens another window on the
-// placeholder, and this host serves it like its own.
+// placeholder, and this backend serves it like its own.
 
 #include <signal.h>
-
-#include <cmath>
-#include <cstdio>
-#include <map>
-#include <set>
+#include <sys/stat.h>
 
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/signal_set.hpp>
 #include <asio/steady_timer.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "base/base64.h"
-#include "platform/browser_arguments.h"
+#include "base/shell_words.h"
 #include "platform/linux/browser_process.h"
 #include "platform/linux/devtools_pipe.h"
-#include "platform/web_view_host.h"
+#include "platform/linux/runtime_log.h"
+#include "platform/linux/window_fitting.h"
+#include "platform/web_view_backend.h"
 
 namespace zolvi::platform {
+
+namespace packed {
+std::string_view page_guard();  // platform/linux/js/page_guard.js
+std::string_view deliver();     // platform/linux/js/deliver.js
+}  // namespace packed
 
 namespace {
 
@@ -42,13 +48,11 @@ using json = nlohmann::json;
 constexpr std::string_view kPlaceholderPrefix = "data:text/html,<title>";
 constexpr std::string_view kPlaceholderSuffix = "</title>";
 
-// The frame Chromium draws around an app window's client area (logical
-// pixels), used until the real one has been measured.
-constexpr double kEstimatedFrameWidth = 0;
-constexpr double kEstimatedFrameHeight = 56;
-
 // How long the browser gets to end after being asked before it is killed.
 constexpr auto kBrowserCloseGrace = std::chrono::seconds(5);
+
+// The runtime's standard error, in the profile folder.
+constexpr std::string_view kRuntimeLogName = "runtime.log";
 
 // Flags every start gets: the pipe, the profile, no first-run UI, no network
 // traffic of the browser's own, no default-browser question.
@@ -70,7 +74,8 @@ std::string encode_for_data_url(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
-    if (std::isalnum(c) || std::string_view("-._~!$'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos) {
+    if (std::isalnum(c) ||
+        std::string_view("-._~!$'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -87,74 +92,57 @@ std::string_view text_member(const json& object, const char* name) {
   return found->get_ref<const std::string&>();
 }
 
-// scheme://host[:port] of an http(s) address, or "" for anything else.
-std::string http_origin(std::string_view url) {
-  std::size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return {};
-  std::string_view scheme = url.substr(0, scheme_end);
-  if (scheme != "http" && scheme != "https") return {};
-  std::size_t host_end = url.find_first_of("/?#", scheme_end + 3);
-  return std::string(url.substr(0, host_end));
+// The page guard with the window's settings written in.
+std::string page_guard_script(const WindowOptions& window) {
+  json settings = {{"zoomKeys", window.zoom_keys == ZoomKeys::kOn},
+                   {"fileDropsToPage", window.file_drops == FileDrops::kToPage}};
+  std::string script(packed::page_guard());
+  constexpr std::string_view kSlot = "__ZOLVI_PAGE_GUARD__";
+  script.replace(script.find(kSlot), kSlot.size(), settings.dump());
+  return script;
 }
 
-}  // namespace
+// The browser arguments: the configured text, then the user's own, split
+// the way a shell would split them.
+std::vector<std::string> browser_arguments(const std::string& configured) {
+  std::vector<std::string> arguments = split_shell_words(configured);
+  if (const char* extra = std::getenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS")) {
+    for (std::string& argument : split_shell_words(extra)) arguments.push_back(std::move(argument));
+  }
+  return arguments;
+}
 
-class WebViewHost::Impl {
+class LinuxBackend final : public WebViewBackend {
  public:
-  Impl() : signals_(loop_, SIGINT, SIGTERM), children_(loop_, SIGCHLD), kill_timer_(loop_) {
+  explicit LinuxBackend(WebViewEvents& events)
+      : events_(events), signals_(loop_, SIGINT, SIGTERM), children_(loop_, SIGCHLD), kill_timer_(loop_) {
     // A browser that goes away must not take the client with it through a
     // write to its closed pipe.
     signal(SIGPIPE, SIG_IGN);
   }
 
-  void add_init_script(std::string source) { init_scripts_.push_back(std::move(source)); }
-  void add_binding(std::string name, BindingHandler handler) { bindings_[std::move(name)] = std::move(handler); }
-  void post(std::function<void()> task) { asio::post(loop_, std::move(task)); }
-
-  Result<int> run(std::function<Status()> on_ready) {
-    signals_.async_wait([this](const std::error_code& error, int signal_number) {
-      if (!error) finish(128 + signal_number);
-    });
-    watch_children();
-    asio::post(loop_, [this, on_ready = std::move(on_ready)] {
-      Status ready = on_ready();
-      if (!ready) fail(ready.take_error());
-    });
-    loop_.run();
-    if (failure_) return make_error(*failure_);
-    return exit_status_;
-  }
-
-  Status open_window(WebViewOptions options);
-  void call_in_context(const ContextHandle& context, std::string_view function_declaration,
-                       std::string_view json_argument);
-  const std::string& runtime_version() const { return runtime_version_; }
+  void post(std::function<void()> task) override { asio::post(loop_, std::move(task)); }
+  Result<int> run(std::function<Status()> on_ready) override;
+  Status open_window(const WebViewOptions& options, std::span<const std::string> scripts,
+                     std::span<const std::string> bindings) override;
+  void deliver(const std::string& scope, std::int64_t context, std::string_view receiver,
+               const nlohmann::json& message) override;
+  const std::string& runtime_version() const override { return runtime_version_; }
 
  private:
   struct Session {
     std::string target_id;
-    std::string type;
     bool is_window = false;         // a page target: a window of the browser
     bool start_navigation = false;  // sent to the start address already
-    std::map<std::string, std::string> frame_urls;         // frame id → address
-    std::map<std::int64_t, std::uint64_t> contexts;        // runtime context id → handle
-  };
-  struct Context {
-    std::string session;
-    std::int64_t runtime_id = 0;
-    std::string frame_id;
-    std::string origin;  // the context's security origin as the runtime reports it
   };
 
+  void start_log(const std::string& user_data_folder);
   void on_event(std::string_view method, const json& params, const std::string& session);
   void on_attached(const json& params);
   void on_detached(const json& params);
-  void serve(const std::string& session_id, Session& session);
+  void serve(const std::string& session_id);
   void send_to_start(const std::string& session_id, Session& session);
-  void fit_window(const std::string& session_id, const std::string& target_id, int attempts = 40);
   void on_request_paused(const json& params);
-  void on_binding_called(const std::string& session_id, const json& params);
-  void forget_context(const std::string& session_id, std::int64_t runtime_id);
   void watch_children();
   void on_child_ended(const BrowserProcess::Ending& ending);
   void finish(int status);
@@ -162,23 +150,24 @@ class WebViewHost::Impl {
   void command_failed(std::string_view what, const std::string& error);
   void stop();
 
+  WebViewEvents& events_;
   asio::io_context loop_;
   asio::signal_set signals_;
   asio::signal_set children_;
   asio::steady_timer kill_timer_;
 
-  std::vector<std::string> init_scripts_;
-  std::map<std::string, BindingHandler, std::less<>> bindings_;
-  WebViewOptions options_;
+  std::vector<std::string> scripts_;
+  std::vector<std::string> bindings_;
+  std::string start_url_;
   std::string placeholder_url_;
+  std::unique_ptr<WindowFitter> fitter_;
 
+  std::unique_ptr<RuntimeLog> log_;
   std::unique_ptr<BrowserProcess> process_;
   std::unique_ptr<DevToolsPipe> pipe_;
   std::string runtime_version_;
 
   std::map<std::string, Session> sessions_;
-  std::map<std::uint64_t, Context> contexts_;
-  std::uint64_t next_context_ = 1;
   int windows_ = 0;
   bool served_a_window_ = false;
 
@@ -188,32 +177,55 @@ class WebViewHost::Impl {
   std::optional<std::string> failure_;
 };
 
-Status WebViewHost::Impl::open_window(WebViewOptions options) {
-  options_ = std::move(options);
-  placeholder_url_ =
-      std::string(kPlaceholderPrefix) + encode_for_data_url(options_.window.title) + std::string(kPlaceholderSuffix);
+Result<int> LinuxBackend::run(std::function<Status()> on_ready) {
+  signals_.async_wait([this](const std::error_code& error, int signal_number) {
+    if (!error) finish(128 + signal_number);
+  });
+  watch_children();
+  asio::post(loop_, [this, on_ready = std::move(on_ready)] {
+    Status ready = on_ready();
+    if (!ready) fail(ready.take_error());
+  });
+  loop_.run();
+  if (failure_) return make_error(*failure_);
+  return exit_status_;
+}
 
-  std::vector<std::string> arguments = fixed_flags(options_.user_data_folder);
+// The runtime's diagnostics go to the profile folder; when that cannot be
+// written they stay on standard error, which is no reason to stop.
+void LinuxBackend::start_log(const std::string& user_data_folder) {
+  ::mkdir(user_data_folder.c_str(), 0700);
+  auto log = RuntimeLog::open(loop_, user_data_folder + "/" + std::string(kRuntimeLogName));
+  if (log) log_ = std::move(*log);
+}
+
+Status LinuxBackend::open_window(const WebViewOptions& options, std::span<const std::string> scripts,
+                                 std::span<const std::string> bindings) {
+  scripts_.assign(scripts.begin(), scripts.end());
+  scripts_.push_back(page_guard_script(options.window));
+  bindings_.assign(bindings.begin(), bindings.end());
+  start_url_ = options.start_url;
+  placeholder_url_ = std::string(kPlaceholderPrefix) + encode_for_data_url(options.window.title) +
+                     std::string(kPlaceholderSuffix);
+
+  std::vector<std::string> user_arguments = browser_arguments(options.browser_arguments);
   double scale = 1.0;
-  if (auto forced = find_switch_value(options_.browser_arguments, "force-device-scale-factor")) {
+  if (auto forced = find_switch_value(user_arguments, "force-device-scale-factor")) {
     if (double value = std::atof(forced->c_str()); value > 0) scale = value;
   }
-  const WindowOptions& window = options_.window;
-  FrameExtents estimate{0, std::llround(kEstimatedFrameHeight * scale), 0, 0};
-  arguments.push_back("--window-size=" + std::to_string(std::lround(window.width + kEstimatedFrameWidth)) + "," +
-                      std::to_string(std::lround(window.height + kEstimatedFrameHeight)));
-  if (window.place) {
-    if (auto position = window.place(estimate, scale)) {
-      arguments.push_back("--window-position=" + std::to_string(std::lround(position->x)) + "," +
-                          std::to_string(std::lround(position->y)));
-    }
-  }
+  fitter_ = std::make_unique<WindowFitter>(
+      loop_, options.window, [this](const std::string& session) { return sessions_.contains(session); });
+  std::vector<std::string> arguments = fixed_flags(options.user_data_folder);
+  for (std::string& argument : fitter_->launch_arguments(scale)) arguments.push_back(std::move(argument));
   arguments.push_back("--app=" + placeholder_url_);
-  arguments.insert(arguments.end(), options_.browser_arguments.begin(), options_.browser_arguments.end());
+  arguments.insert(arguments.end(), user_arguments.begin(), user_arguments.end());
 
-  auto launched = BrowserProcess::launch(options_.runtime.executable, arguments);
+  start_log(options.user_data_folder);
+  auto launched =
+      BrowserProcess::launch(options.runtime.executable, arguments, log_ ? log_->child_end() : -1);
   if (!launched) return launched.take_error();
   process_ = std::move(*launched);
+  if (log_) log_->start();
   pipe_ = std::make_unique<DevToolsPipe>(loop_, process_->take_command_fd(), process_->take_reply_fd());
   pipe_->start([this](std::string_view method, const json& params,
                       const std::string& session) { on_event(method, params, session); },
@@ -233,21 +245,26 @@ Status WebViewHost::Impl::open_window(WebViewOptions options) {
   });
 
   // Interception and permissions first; only then may targets run.
-  auto pending = std::make_shared<int>(options_.trusted_origin.empty() ? 1 : 2);
+  auto pending = std::make_shared<int>(options.trusted_origin.empty() ? 1 : 2);
   auto then_attach = [this, pending](Result<json> reply, const char* what) {
     if (!reply) {
       command_failed(what, reply.error());
       return;
     }
     if (--*pending > 0) return;
-    pipe_->send("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
+    pipe_->send("Target.setAutoAttach",
+                {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
   };
-  std::string pattern = "http://" + options_.local_host + "/*";
-  pipe_->send("Fetch.enable", {{"patterns", json::array({{{"urlPattern", pattern}, {"requestStage", "Request"}}})}}, {},
-              [then_attach](Result<json> reply) { then_attach(std::move(reply), "cannot intercept the local origin"); });
-  if (!options_.trusted_origin.empty()) {
+  std::string pattern = "http://" + options.local_host + "/*";
+  pipe_->send("Fetch.enable",
+              {{"patterns", json::array({{{"urlPattern", pattern}, {"requestStage", "Request"}}})}}, {},
+              [then_attach](Result<json> reply) {
+                then_attach(std::move(reply), "cannot intercept the local origin");
+              });
+  if (!options.trusted_origin.empty()) {
     pipe_->send("Browser.grantPermissions",
-                {{"origin", options_.trusted_origin}, {"permissions", json::array({"loopbackNetwork", "localNetwork"})}},
+                {{"origin", options.trusted_origin},
+                 {"permissions", json::array({"loopbackNetwork", "localNetwork"})}},
                 {}, [then_attach](Result<json> reply) {
                   then_attach(std::move(reply), "cannot grant the local origin its network permissions");
                 });
@@ -255,7 +272,7 @@ Status WebViewHost::Impl::open_window(WebViewOptions options) {
   return {};
 }
 
-void WebViewHost::Impl::on_event(std::string_view method, const json& params, const std::string& session_id) {
+void LinuxBackend::on_event(std::string_view method, const json& params, const std::string& session_id) {
   if (method == "Fetch.requestPaused") return on_request_paused(params);
   if (method == "Target.attachedToTarget") return on_attached(params);
   if (method == "Target.detachedFromTarget") return on_detached(params);
@@ -264,70 +281,67 @@ void WebViewHost::Impl::on_event(std::string_view method, const json& params, co
   if (found == sessions_.end()) return;
   Session& session = found->second;
 
-  if (method == "Runtime.bindingCalled") return on_binding_called(session_id, params);
+  if (method == "Runtime.bindingCalled") {
+    auto context = params.find("executionContextId");
+    if (context == params.end() || !context->is_number_integer()) return;
+    events_.binding_called(session_id, context->get<std::int64_t>(), text_member(params, "name"),
+                           std::string(text_member(params, "payload")));
+    return;
+  }
   if (method == "Runtime.executionContextCreated") {
     const json& context = params.value("context", json::object());
     if (!context.contains("id") || !context["id"].is_number_integer()) return;
-    std::int64_t runtime_id = context["id"].get<std::int64_t>();
     std::string frame_id;
     if (auto aux = context.find("auxData"); aux != context.end() && aux->is_object()) {
       frame_id = std::string(text_member(*aux, "frameId"));
     }
-    std::uint64_t handle = next_context_++;
-    session.contexts[runtime_id] = handle;
-    contexts_[handle] = Context{session_id, runtime_id, std::move(frame_id), std::string(text_member(context, "origin"))};
+    events_.context_created(session_id, context["id"].get<std::int64_t>(), std::move(frame_id),
+                            std::string(text_member(context, "origin")));
     return;
   }
   if (method == "Runtime.executionContextDestroyed") {
     if (auto id = params.find("executionContextId"); id != params.end() && id->is_number_integer()) {
-      forget_context(session_id, id->get<std::int64_t>());
+      events_.context_destroyed(session_id, id->get<std::int64_t>());
     }
     return;
   }
-  if (method == "Runtime.executionContextsCleared") {
-    for (auto& [runtime_id, handle] : session.contexts) contexts_.erase(handle);
-    session.contexts.clear();
-    return;
-  }
+  if (method == "Runtime.executionContextsCleared") return events_.contexts_cleared(session_id);
   if (method == "Page.frameNavigated") {
     const json& frame = params.value("frame", json::object());
-    std::string frame_id(text_member(frame, "id"));
     std::string url = std::string(text_member(frame, "url")) + std::string(text_member(frame, "urlFragment"));
     bool main_frame = !frame.contains("parentId");
-    session.frame_urls[frame_id] = url;
+    events_.frame_address(session_id, std::string(text_member(frame, "id")), url);
     if (main_frame && session.is_window && url == placeholder_url_) send_to_start(session_id, session);
     return;
   }
   if (method == "Page.navigatedWithinDocument") {
-    session.frame_urls[std::string(text_member(params, "frameId"))] = std::string(text_member(params, "url"));
-    return;
+    return events_.frame_address(session_id, std::string(text_member(params, "frameId")),
+                                 std::string(text_member(params, "url")));
   }
   if (method == "Page.frameDetached") {
-    session.frame_urls.erase(std::string(text_member(params, "frameId")));
-    return;
+    return events_.frame_address(session_id, std::string(text_member(params, "frameId")), {});
   }
 }
 
-void WebViewHost::Impl::on_attached(const json& params) {
+void LinuxBackend::on_attached(const json& params) {
   std::string session_id(text_member(params, "sessionId"));
   const json& info = params.value("targetInfo", json::object());
   if (session_id.empty()) return;
-  Session& session = sessions_[session_id];
-  session.target_id = std::string(text_member(info, "targetId"));
-  session.type = std::string(text_member(info, "type"));
-
-  if (session.type != "page" && session.type != "iframe") {
+  std::string type(text_member(info, "type"));
+  if (type != "page" && type != "iframe") {
     // Workers and the browser's own UI: nothing to serve (requests are
     // intercepted for the whole browser), but they must not stay paused.
     pipe_->send("Runtime.runIfWaitingForDebugger", json::object(), session_id);
     return;
   }
-  session.is_window = session.type == "page";
+  Session& session = sessions_[session_id];
+  session.target_id = std::string(text_member(info, "targetId"));
+  session.is_window = type == "page";
   if (session.is_window) {
     ++windows_;
     served_a_window_ = true;
   }
-  serve(session_id, session);
+  serve(session_id);
   if (!session.is_window) return;
   if (text_member(info, "url") == placeholder_url_) return send_to_start(session_id, session);
   // The placeholder may have been shown between the attach and Page.enable,
@@ -340,155 +354,71 @@ void WebViewHost::Impl::on_attached(const json& params) {
   });
 }
 
-void WebViewHost::Impl::serve(const std::string& session_id, Session& session) {
-  (void)session;
+void LinuxBackend::serve(const std::string& session_id) {
   pipe_->send("Page.enable", json::object(), session_id);
   pipe_->send("Runtime.enable", json::object(), session_id);
-  for (const std::string& source : init_scripts_) {
+  for (const std::string& source : scripts_) {
     pipe_->send("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, session_id);
   }
-  for (const auto& [name, handler] : bindings_) pipe_->send("Runtime.addBinding", {{"name", name}}, session_id);
+  for (const std::string& name : bindings_) pipe_->send("Runtime.addBinding", {{"name", name}}, session_id);
   // Frames of other sites and the page's workers are targets of their own.
-  pipe_->send("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}},
-              session_id);
+  pipe_->send("Target.setAutoAttach",
+              {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, session_id);
   pipe_->send("Runtime.runIfWaitingForDebugger", json::object(), session_id);
 }
 
-void WebViewHost::Impl::send_to_start(const std::string& session_id, Session& session) {
+void LinuxBackend::send_to_start(const std::string& session_id, Session& session) {
   if (session.start_navigation) return;
   session.start_navigation = true;
-  fit_window(session_id, session.target_id);
+  fitter_->fit(*pipe_, session_id, session.target_id);
   // The page's renderer keeps the scripts added for new documents; a
   // navigation that starts before it has taken them can open the start page
   // without them (seen as a start page without ScriptBridge). One round trip
   // through the same renderer has it take everything sent before.
   pipe_->send("Runtime.evaluate", {{"expression", "0"}}, session_id, [this, session_id](Result<json>) {
-    pipe_->send("Page.navigate", {{"url", options_.start_url}}, session_id, [this](Result<json> reply) {
+    pipe_->send("Page.navigate", {{"url", start_url_}}, session_id, [this](Result<json> reply) {
       if (!reply) command_failed("cannot open the start page", reply.error());
     });
   });
 }
 
-// Measures the frame the runtime really draws and, when it differs from the
-// estimate the window was opened with, sizes and places the window again.
-void WebViewHost::Impl::fit_window(const std::string& session_id, const std::string& target_id, int attempts) {
-  const WindowOptions& window = options_.window;
-  pipe_->send(
-      "Runtime.evaluate",
-      {{"expression", "[outerWidth, innerWidth, outerHeight, innerHeight, devicePixelRatio]"}, {"returnByValue", true}},
-      session_id, [this, session_id, target_id, window, attempts](Result<json> reply) {
-        if (!reply || !sessions_.contains(session_id)) return;
-        const json& value = (*reply)["result"].value("value", json());
-        if (!value.is_array() || value.size() != 5) return;
-        for (const json& number : value) {
-          if (!number.is_number()) return;
-        }
-        double outer_width = value[0].get<double>(), inner_width = value[1].get<double>();
-        double outer_height = value[2].get<double>(), inner_height = value[3].get<double>();
-        double scale = value[4].get<double>() > 0 ? value[4].get<double>() : 1.0;
-        // A document that has just been made may not know its window yet;
-        // measure again a little later.
-        if (inner_width <= 0 || inner_height <= 0 || outer_width < inner_width || outer_height < inner_height) {
-          if (attempts <= 1) return;
-          auto timer = std::make_shared<asio::steady_timer>(loop_, std::chrono::milliseconds(25));
-          timer->async_wait([this, timer, session_id, target_id, attempts](const std::error_code& error) {
-            if (!error && sessions_.contains(session_id)) fit_window(session_id, target_id, attempts - 1);
-          });
-          return;
-        }
-        double frame_width = outer_width - inner_width;
-        double frame_height = outer_height - inner_height;
-        if (frame_width == kEstimatedFrameWidth && frame_height == kEstimatedFrameHeight) return;
-        // Chromium's frame has equal side borders; the rest of the height is
-        // the title bar (and a bottom border as wide as a side border).
-        double side = frame_width / 2;
-        FrameExtents frame{std::llround(side * scale), std::llround((frame_height - side) * scale),
-                           std::llround(side * scale), std::llround(side * scale)};
-        json bounds = {{"width", std::lround(window.width + frame_width)},
-                       {"height", std::lround(window.height + frame_height)}};
-        if (window.place) {
-          if (auto position = window.place(frame, scale)) {
-            bounds["left"] = std::lround(position->x);
-            bounds["top"] = std::lround(position->y);
-          }
-        }
-        pipe_->send("Browser.getWindowForTarget", {{"targetId", target_id}}, {},
-                    [this, bounds](Result<json> found) {
-                      if (!found || !found->contains("windowId")) return;
-                      pipe_->send("Browser.setWindowBounds", {{"windowId", (*found)["windowId"]}, {"bounds", bounds}});
-                    });
-      });
-}
-
-void WebViewHost::Impl::on_detached(const json& params) {
-  auto found = sessions_.find(std::string(text_member(params, "sessionId")));
+void LinuxBackend::on_detached(const json& params) {
+  std::string session_id(text_member(params, "sessionId"));
+  auto found = sessions_.find(session_id);
   if (found == sessions_.end()) return;
-  for (auto& [runtime_id, handle] : found->second.contexts) contexts_.erase(handle);
   bool was_window = found->second.is_window;
   sessions_.erase(found);
+  events_.scope_closed(session_id);
   if (was_window && --windows_ == 0 && served_a_window_) finish(0);
 }
 
-void WebViewHost::Impl::on_request_paused(const json& params) {
+void LinuxBackend::on_request_paused(const json& params) {
   std::string request_id(text_member(params, "requestId"));
   const json& request = params.value("request", json::object());
-  std::string url = std::string(text_member(request, "url")) + std::string(text_member(request, "urlFragment"));
-  LocalReply reply = options_.local_content(url);
+  std::string url =
+      std::string(text_member(request, "url")) + std::string(text_member(request, "urlFragment"));
+  HttpReply reply = events_.local_request(url);
   json headers = json::array();
-  for (const LocalHeader& header : reply.headers) headers.push_back({{"name", header.name}, {"value", header.value}});
-  pipe_->send("Fetch.fulfillRequest",
-              {{"requestId", request_id},
-               {"responseCode", reply.status},
-               {"responseHeaders", std::move(headers)},
-               {"body", base64::encode(reply.body)}});
+  for (const HttpHeader& header : reply.headers)
+    headers.push_back({{"name", header.name}, {"value", header.value}});
+  pipe_->send("Fetch.fulfillRequest", {{"requestId", request_id},
+                                       {"responseCode", reply.status},
+                                       {"responseHeaders", std::move(headers)},
+                                       {"body", base64::encode(reply.body)}});
 }
 
-void WebViewHost::Impl::on_binding_called(const std::string& session_id, const json& params) {
-  auto binding = bindings_.find(text_member(params, "name"));
-  if (binding == bindings_.end()) return;
-  auto runtime_id = params.find("executionContextId");
-  if (runtime_id == params.end() || !runtime_id->is_number_integer()) return;
-  Session& session = sessions_[session_id];
-  auto handle = session.contexts.find(runtime_id->get<std::int64_t>());
-  if (handle == session.contexts.end()) return;  // a context we never saw made: nothing to answer to
-  const Context& context = contexts_[handle->second];
-
-  BindingCall call;
-  call.payload = std::string(text_member(params, "payload"));
-  call.context = ContextHandle{handle->second};
-  auto frame = session.frame_urls.find(context.frame_id);
-  if (frame != session.frame_urls.end()) {
-    // A frame's address and its context's origin disagree while the frame
-    // moves to another document; the call then belongs to neither for sure.
-    std::string frame_origin = http_origin(frame->second);
-    if (frame_origin.empty() || frame_origin == context.origin) call.frame_url = frame->second;
-  }
-  binding->second(call);
-}
-
-void WebViewHost::Impl::call_in_context(const ContextHandle& handle, std::string_view function_declaration,
-                                        std::string_view json_argument) {
-  auto context = contexts_.find(handle.id);
-  if (context == contexts_.end() || !pipe_) return;
-  json argument = json::parse(json_argument, nullptr, /*allow_exceptions=*/false);
-  if (argument.is_discarded()) return;
+void LinuxBackend::deliver(const std::string& scope, std::int64_t context, std::string_view receiver,
+                           const nlohmann::json& message) {
+  if (!pipe_) return;
   pipe_->send("Runtime.callFunctionOn",
-              {{"functionDeclaration", function_declaration},
-               {"executionContextId", context->second.runtime_id},
-               {"arguments", json::array({{{"value", std::move(argument)}}})},
+              {{"functionDeclaration", packed::deliver()},
+               {"executionContextId", context},
+               {"arguments", json::array({{{"value", receiver}}, {{"value", message}}})},
                {"silent", true}},
-              context->second.session);
+              scope);
 }
 
-void WebViewHost::Impl::forget_context(const std::string& session_id, std::int64_t runtime_id) {
-  Session& session = sessions_[session_id];
-  auto found = session.contexts.find(runtime_id);
-  if (found == session.contexts.end()) return;
-  contexts_.erase(found->second);
-  session.contexts.erase(found);
-}
-
-void WebViewHost::Impl::watch_children() {
+void LinuxBackend::watch_children() {
   children_.async_wait([this](const std::error_code& error, int) {
     if (error) return;
     if (process_) {
@@ -501,7 +431,7 @@ void WebViewHost::Impl::watch_children() {
   });
 }
 
-void WebViewHost::Impl::on_child_ended(const BrowserProcess::Ending& ending) {
+void LinuxBackend::on_child_ended(const BrowserProcess::Ending& ending) {
   if (finishing_) return stop();
   bool clean = ending.kind == BrowserProcess::Ending::Kind::kExited && ending.code == 0;
   if (clean) {
@@ -515,7 +445,7 @@ void WebViewHost::Impl::on_child_ended(const BrowserProcess::Ending& ending) {
   fail(make_error("the web view runtime ended unexpectedly (" + describe(ending) + ")"));
 }
 
-void WebViewHost::Impl::finish(int status) {
+void LinuxBackend::finish(int status) {
   if (finishing_) return;
   finishing_ = true;
   exit_status_ = status;
@@ -531,7 +461,7 @@ void WebViewHost::Impl::finish(int status) {
   });
 }
 
-void WebViewHost::Impl::fail(Error error) {
+void LinuxBackend::fail(Error error) {
   if (failure_ || stopped_) return;
   failure_ = std::move(error.message);
   bool was_finishing = finishing_;
@@ -542,31 +472,22 @@ void WebViewHost::Impl::fail(Error error) {
 // A command the start depends on failed. When the browser has gone away
 // meanwhile, how it ended decides instead (a start handed to a browser
 // already running ends this one cleanly).
-void WebViewHost::Impl::command_failed(std::string_view what, const std::string& error) {
+void LinuxBackend::command_failed(std::string_view what, const std::string& error) {
   if (!pipe_ || !pipe_->is_open()) return;
   fail(make_error(std::string(what) + ": " + error));
 }
 
-void WebViewHost::Impl::stop() {
+void LinuxBackend::stop() {
   if (stopped_) return;
   stopped_ = true;
   kill_timer_.cancel();
   loop_.stop();
 }
 
-WebViewHost::WebViewHost() : impl_(std::make_unique<Impl>()) {}
-WebViewHost::~WebViewHost() = default;
-void WebViewHost::add_init_script(std::string source) { impl_->add_init_script(std::move(source)); }
-void WebViewHost::add_binding(std::string name, BindingHandler handler) {
-  impl_->add_binding(std::move(name), std::move(handler));
+}  // namespace
+
+std::unique_ptr<WebViewBackend> WebViewBackend::create(WebViewEvents& events) {
+  return std::make_unique<LinuxBackend>(events);
 }
-void WebViewHost::call_in_context(const ContextHandle& context, std::string_view function_declaration,
-                                  std::string_view json_argument) {
-  impl_->call_in_context(context, function_declaration, json_argument);
-}
-void WebViewHost::post(std::function<void()> task) { impl_->post(std::move(task)); }
-Result<int> WebViewHost::run(std::function<Status()> on_ready) { return impl_->run(std::move(on_ready)); }
-Status WebViewHost::open_window(WebViewOptions options) { return impl_->open_window(std::move(options)); }
-const std::string& WebViewHost::runtime_version() const { return impl_->runtime_version(); }
 
 }  // namespace zolvi::platform

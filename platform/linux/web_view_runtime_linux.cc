@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/linux/runtime_search.h"
-#include "platform/webview_runtime.h"
+#include "platform/web_view_runtime.h"
 
 namespace zolvi::platform {
 

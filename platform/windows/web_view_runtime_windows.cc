@@ -1,10 +1,9 @@
 // Windows: the WebView2 loader finds the runtime (and honours
 // WEBVIEW2_BROWSER_EXECUTABLE_FOLDER and its other settings by itself).
+#include <WebView2.h>
 #include <windows.h>
 
-#include <WebView2.h>
-
-#include "platform/webview_runtime.h"
+#include "platform/web_view_runtime.h"
 
 namespace zolvi::platform {
 

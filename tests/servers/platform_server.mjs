@@ -18,10 +18,9 @@
 // requests, whichever comes first, and stop() ends every held or endless
 // reply. It listens on 127.0.0.1 only.
 
-import { readFileSync } from "node:fs";
-import https from "node:https";
-import path from "node:path";
 import { pathToFileURL } from "node:url";
+
+import { createTestHttpsServer, defaultCertDir } from "./tls.mjs";
 
 export const LOCAL_ORIGIN = "http://zolvi.localhost";
 const BODY_RECORD_LIMIT = 1024 * 1024;
@@ -41,14 +40,6 @@ const START_PAGE = `<!DOCTYPE html>
 </body>
 </html>
 `;
-
-function defaultCertDir() {
-  const dir = process.env.ZOLVI_TEST_DIR;
-  if (!dir) {
-    throw new Error("ZOLVI_TEST_DIR is not set (it names the test build folder holding testca/)");
-  }
-  return path.join(dir, "testca");
-}
 
 function corsHeaders(origin) {
   return origin === LOCAL_ORIGIN ? { "Access-Control-Allow-Origin": LOCAL_ORIGIN, Vary: "Origin" } : { Vary: "Origin" };
@@ -79,10 +70,7 @@ export class PlatformServer {
 
   constructor({ certDir = defaultCertDir(), maxRequests = 2000 } = {}) {
     this.#maxRequests = maxRequests;
-    this.#server = https.createServer({
-      key: readFileSync(path.join(certDir, "server-key.pem")),
-      cert: readFileSync(path.join(certDir, "server.pem")),
-    });
+    this.#server = createTestHttpsServer(certDir);
     this.#server.on("request", (req, res) => this.#onRequest(req, res));
   }
 

@@ -32,18 +32,11 @@
 // standard input closes, on SIGTERM, or by itself after the lifetime or the
 // request limit, whichever comes first. It listens on 127.0.0.1 only.
 
-import { readFileSync } from "node:fs";
 import http from "node:http";
-import https from "node:https";
 import net from "node:net";
-import path from "node:path";
 import { pathToFileURL } from "node:url";
 
-function defaultCertDir() {
-  const dir = process.env.ZOLVI_TEST_DIR;
-  if (!dir) throw new Error("ZOLVI_TEST_DIR is not set (it names the test build folder holding testca/)");
-  return path.join(dir, "testca");
-}
+import { createTestHttpsServer, defaultCertDir } from "./tls.mjs";
 
 function matches(rule, url) {
   if (rule.path === undefined) return true;
@@ -70,10 +63,7 @@ export class UpdateServer {
     this.#maxRequests = maxRequests;
     this.#onRequestSeen = onRequest;
     this.#onStopped = onStopped;
-    this.#server = https.createServer({
-      key: readFileSync(path.join(certDir, "server-key.pem")),
-      cert: readFileSync(path.join(certDir, "server.pem")),
-    });
+    this.#server = createTestHttpsServer(certDir);
     this.#server.keepAliveTimeout = 1000;
     this.#server.on("request", (req, res) => this.#onRequest(req, res));
   }

@@ -1,4 +1,4 @@
-#include "updater/test_update_server.h"
+#include "updater/testing/update_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/strings.h"
 #include "updater/http_client.h"
 
 extern char** environ;
@@ -36,8 +37,7 @@ Result<std::string> use_test_ca() {
   std::string dir =
       (test_dir && *test_dir ? std::string(test_dir) : std::string(ZOLVI_BINARY_DIR)) + "/testca";
   if (!std::filesystem::exists(dir + "/ca.pem") || !std::filesystem::exists(dir + "/server.pem")) {
-    std::string command =
-        std::string("'") + ZOLVI_SOURCE_DIR + "/tests/servers/make_test_ca.sh' '" + dir + "'";
+    std::string command = std::string("'") + ZOLVI_SOURCE_DIR + "/tests/tls/make_test_ca.sh' '" + dir + "'";
     if (std::system(command.c_str()) != 0) return make_error("could not make the test CA in " + dir);
   }
   ::setenv("SSL_CERT_FILE", (dir + "/ca.pem").c_str(), 1);
@@ -159,7 +159,7 @@ RefusingPort::~RefusingPort() {
 std::optional<std::string> request_header(const nlohmann::json& request, std::string_view name) {
   const nlohmann::json& headers = request.at("headers");
   for (std::size_t i = 0; i + 1 < headers.size(); i += 2) {
-    if (header_name_equals(headers[i].get<std::string>(), name)) return headers[i + 1].get<std::string>();
+    if (ascii_iequals(headers[i].get<std::string>(), name)) return headers[i + 1].get<std::string>();
   }
   return std::nullopt;
 }

@@ -1,0 +1,69 @@
+#include "app/start_up.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "app/app.h"
+#include "app/plugins.h"
+#include "platform/thread.h"
+
+namespace zolvi::app {
+
+namespace {
+
+constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
+constexpr int kStartFailure = 101;
+
+void print_line(std::string_view text) {
+  std::string line(text);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+Result<ShellConfig> build_config_on_worker(const std::function<Result<ShellConfig>()>& build) {
+  std::optional<Result<ShellConfig>> result;
+  Status ran = platform::run_on_thread_with_stack(kConfigThreadStack, [&] { result.emplace(build()); });
+  if (!ran) return make_error("unable to create thread with 8MiB stack: " + ran.error());
+  return std::move(*result);
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  std::vector<bridge::Plugin> plugins = client_plugins();
+
+  auto config = build_config_on_worker([] {
+    auto built = make_shell_config();
+    if (!built)
+      return Result<ShellConfig>(
+          make_error("failed to create the generated configuration: " + built.error()));
+    return built;
+  });
+  if (!config) {
+    print_line(config.error());
+    return kStartFailure;
+  }
+
+  auto app = App::build(plugins, std::move(*config), std::move(arguments));
+  if (!app) {
+    print_line("error while running application: " + app.error());
+    return kStartFailure;
+  }
+
+  auto status = (*app)->run_loop();
+  if (!status) {
+    print_line(status.error());
+    return kStartFailure;
+  }
+  if ((*app)->has_running_tasks()) {
+    // An operation still waits on the network; the window is closed, so the
+    // process ends now instead of tearing down what that thread still uses.
+    std::fflush(nullptr);
+    std::_Exit(*status);
+  }
+  return *status;
+}
+
+}  // namespace zolvi::app

@@ -1,0 +1,33 @@
+// Small text helpers shared by every subsystem: ASCII case, hexadecimal
+// digits, percent-decoding and UTF-8 validity. Pure functions; any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zolvi {
+
+inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `text` with the letters A to Z lower-cased; every other byte unchanged.
+std::string ascii_lower(std::string_view text);
+
+// Whether `a` and `b` are equal when ASCII letters compare without case.
+bool ascii_iequals(std::string_view a, std::string_view b);
+
+// The value of a hexadecimal digit (either case), or -1.
+int hex_value(char c);
+
+// "%" followed by two hexadecimal digits becomes that byte; any other "%" is
+// kept as it is.
+std::string percent_decode(std::string_view text);
+
+// Whether `bytes` are well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// `bytes` as valid UTF-8: every maximal invalid subpart becomes one U+FFFD,
+// the way web browsers decode.
+std::string repair_utf8(std::string bytes);
+
+}  // namespace zolvi

@@ -1,0 +1,100 @@
+# Build functions shared by the subsystems.
+
+set(ZOLVI_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# zolvi_pack_scripts(<output-var> NAMESPACE <ns> SCRIPTS <name> <file> [<name> <file>...])
+# Packs page-side .js files into a generated C++ source whose path is stored
+# in <output-var>; each <name> becomes `std::string_view <ns>::<name>()`.
+function(zolvi_pack_scripts output_var)
+  cmake_parse_arguments(PACK "" "NAMESPACE" "SCRIPTS" ${ARGN})
+  set(names)
+  set(files)
+  list(LENGTH PACK_SCRIPTS count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET PACK_SCRIPTS ${i} name)
+    list(GET PACK_SCRIPTS ${j} file)
+    get_filename_component(file ${file} ABSOLUTE)
+    list(APPEND names ${name})
+    list(APPEND files ${file})
+  endforeach()
+  string(REPLACE "::" "_" stem "${PACK_NAMESPACE}")
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/generated/${stem}_scripts.cc)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DNAMESPACE=${PACK_NAMESPACE}
+            "-DNAMES=${names}" "-DFILES=${files}" -P ${ZOLVI_CMAKE_DIR}/pack_scripts.cmake
+    DEPENDS ${files} ${ZOLVI_CMAKE_DIR}/pack_scripts.cmake
+    COMMENT "Packing the page scripts of ${PACK_NAMESPACE}"
+    VERBATIM)
+  set(${output_var} ${output} PARENT_SCOPE)
+endfunction()
+
+# zolvi_add_plugin(<library> MANIFEST <permissions.json>)
+# Registers a plug-in with the build: its permission manifest joins the grant
+# table that the application resolves (zolvi_grant_table), and its library is
+# linked into the application. The plug-in's C++ side lists itself in
+# app/plugins.cc.
+function(zolvi_add_plugin library)
+  cmake_parse_arguments(PLUGIN "" "MANIFEST" "" ${ARGN})
+  get_filename_component(manifest ${PLUGIN_MANIFEST} ABSOLUTE)
+  set_property(GLOBAL APPEND PROPERTY ZOLVI_PLUGIN_MANIFESTS ${manifest})
+  set_property(GLOBAL APPEND PROPERTY ZOLVI_PLUGIN_LIBRARIES ${library})
+endfunction()
+
+# zolvi_grant_table(<library> CAPABILITIES <capability.json>...)
+# Resolves the bridge's own manifests, every registered plug-in's manifest and
+# the given capabilities into the compiled grant table (bridge/grants.h,
+# compiled_grant_table()) and builds it as <library>.
+function(zolvi_grant_table library)
+  cmake_parse_arguments(GRANTS "" "" "CAPABILITIES" ${ARGN})
+  get_property(core GLOBAL PROPERTY ZOLVI_CORE_MANIFESTS)
+  get_property(plugins GLOBAL PROPERTY ZOLVI_PLUGIN_MANIFESTS)
+  set(capabilities)
+  foreach(file IN LISTS GRANTS_CAPABILITIES)
+    get_filename_component(file ${file} ABSOLUTE)
+    list(APPEND capabilities ${file})
+  endforeach()
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/generated/${library}.cc)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND zolvi_grant_table_gen ${output} --manifest ${core} ${plugins} --capability ${capabilities}
+    DEPENDS zolvi_grant_table_gen ${core} ${plugins} ${capabilities}
+    COMMENT "Resolving the permission manifests into ${library}"
+    VERBATIM)
+  add_library(${library} STATIC ${output})
+  target_link_libraries(${library} PUBLIC zolvi_base)
+endfunction()
+
+# zolvi_fuzz_target(<name> <source> LIBRARIES <libs>...)
+# A libFuzzer target (clang, -DZOLVI_BUILD_FUZZ=ON).
+function(zolvi_fuzz_target name source)
+  cmake_parse_arguments(FUZZ "" "" "LIBRARIES" ${ARGN})
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${FUZZ_LIBRARIES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+endfunction()
+
+# zolvi_add_gtest(<target> SOURCES ... LIBRARIES ... [NEEDS_TEST_CA])
+# A GoogleTest executable whose tests CTest runs one by one. NEEDS_TEST_CA
+# makes them wait for the test CA that the test_ca fixture makes once.
+function(zolvi_add_gtest target)
+  cmake_parse_arguments(GT "NEEDS_TEST_CA" "" "SOURCES;LIBRARIES;DEFINITIONS" ${ARGN})
+  add_executable(${target} ${GT_SOURCES})
+  target_link_libraries(${target} PRIVATE ${GT_LIBRARIES} GTest::gtest_main)
+  if(GT_DEFINITIONS)
+    target_compile_definitions(${target} PRIVATE ${GT_DEFINITIONS})
+  endif()
+  set(properties)
+  if(GT_NEEDS_TEST_CA)
+    set(properties PROPERTIES FIXTURES_REQUIRED test_ca)
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    # The tests can only be listed by running them, under the emulator.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST ${properties})
+  else()
+    gtest_discover_tests(${target} ${properties})
+  endif()
+endfunction()

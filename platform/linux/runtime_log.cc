@@ -1,0 +1,70 @@
+#include "platform/linux/runtime_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/system_error.h"
+
+namespace zolvi::platform {
+
+namespace {
+
+constexpr std::string_view kDropped = "\n[the runtime wrote more; the rest was dropped]\n";
+
+void write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t done = ::write(fd, data, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    data += done;
+    size -= static_cast<std::size_t>(done);
+  }
+}
+
+}  // namespace
+
+Result<std::unique_ptr<RuntimeLog>> RuntimeLog::open(asio::io_context& loop, const std::string& path,
+                                                     std::size_t limit) {
+  int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (file < 0) return make_error(last_system_error_text() + " at path \"" + path + "\"");
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    std::string error = last_system_error_text();
+    ::close(file);
+    return make_error(error);
+  }
+  return std::unique_ptr<RuntimeLog>(new RuntimeLog(loop, ends[0], ends[1], file, limit));
+}
+
+RuntimeLog::RuntimeLog(asio::io_context& loop, int read_end, int child_end, int file, std::size_t limit)
+    : pipe_(loop, read_end), child_end_(child_end), file_(file), limit_(limit) {}
+
+RuntimeLog::~RuntimeLog() {
+  if (child_end_ >= 0) ::close(child_end_);
+  ::close(file_);
+}
+
+void RuntimeLog::start() {
+  ::close(child_end_);
+  child_end_ = -1;
+  read_more();
+}
+
+void RuntimeLog::read_more() {
+  pipe_.async_read_some(asio::buffer(buffer_), [this](const std::error_code& error, std::size_t size) {
+    if (error) return;  // the runtime has ended, or the loop is going
+    std::size_t keep = std::min(size, limit_ - written_);
+    write_all(file_, buffer_, keep);
+    written_ += keep;
+    if (keep < size && !dropped_) {
+      write_all(file_, kDropped.data(), kDropped.size());
+      dropped_ = true;
+    }
+    read_more();
+  });
+}
+
+}  // namespace zolvi::platform

@@ -1,0 +1,51 @@
+// Keeps what the runtime writes on its standard error in a log file of the
+// profile folder instead of the user's terminal: Chromium reports dozens of
+// lines per start about services the desktop lacks. The file is replaced at
+// each start and kept small: past the limit the rest is dropped.
+//
+// Lives on the main thread's Asio loop, which reads the pipe.
+#pragma once
+
+#include <asio/io_context.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "base/result.h"
+
+namespace zolvi::platform {
+
+class RuntimeLog {
+ public:
+  static constexpr std::size_t kDefaultLimit = 1 << 20;
+
+  // Replaces the file at `path` (made private to the user) and makes the pipe
+  // whose write end the runtime gets as its standard error. Fails with the
+  // system's message and the path.
+  static Result<std::unique_ptr<RuntimeLog>> open(asio::io_context& loop, const std::string& path,
+                                                  std::size_t limit = kDefaultLimit);
+  ~RuntimeLog();
+  RuntimeLog(const RuntimeLog&) = delete;
+  RuntimeLog& operator=(const RuntimeLog&) = delete;
+
+  // The write end for the child; closed here by start().
+  int child_end() const { return child_end_; }
+
+  // Starts copying; call once the child has been started.
+  void start();
+
+ private:
+  RuntimeLog(asio::io_context& loop, int read_end, int child_end, int file, std::size_t limit);
+  void read_more();
+
+  asio::posix::stream_descriptor pipe_;
+  int child_end_;
+  int file_;
+  std::size_t limit_;
+  std::size_t written_ = 0;
+  bool dropped_ = false;
+  char buffer_[4096];
+};
+
+}  // namespace zolvi::platform

@@ -1,0 +1,16 @@
+// The operating system's own words for an error code, as the user's system
+// would show them, followed by the code: "No such file or directory (os error
+// 2)". The code is errno on Linux and a Win32 error code on Windows. Any
+// thread.
+#pragma once
+
+#include <string>
+
+namespace zolvi::platform {
+
+std::string system_error_text(int code);
+
+// The text of the calling thread's last error (errno; GetLastError()).
+std::string last_system_error_text();
+
+}  // namespace zolvi::platform
