@@ -14,6 +14,9 @@ if [ -s "$dir/spki.txt" ] && openssl x509 -checkend 604800 -noout -in "$dir/serv
 fi
 parent=$(dirname "$dir")
 mkdir -p "$parent"
+# Absolute paths: the work below happens inside the new folder.
+parent=$(cd "$parent" && pwd)
+dir="$parent/$(basename "$dir")"
 work=$(mktemp -d "$parent/.testca.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
