@@ -14,12 +14,7 @@ using testing::TestLoop;
 
 TEST(Bridge, AcceptsCallsCarryingTheKeyWrittenIntoItsScripts) {
   TestLoop loop;
-  Bridge bridge({.app = testing::client_facts(),
-                 .local_host = "zolvi.localhost",
-                 .start_url = "http://zolvi.localhost/",
-                 .labels = {"main", "main"},
-                 .grants = &compiled_grant_table(),
-                 .post = loop.post()});
+  Bridge bridge(testing::client_bridge_options(loop));
   Plugin updater{
       .name = "updater",
       .member_script = "updater member",
@@ -59,12 +54,7 @@ TEST(Bridge, GoesAwayWithoutWaitingForRunningTasksWhoseAnswersThenGoNowhere) {
   TestLoop loop;
   std::promise<void> started, release, finished;
   std::shared_future<void> released = release.get_future().share();
-  auto bridge = std::make_unique<Bridge>(Bridge::Options{.app = testing::client_facts(),
-                                                         .local_host = "zolvi.localhost",
-                                                         .start_url = "http://zolvi.localhost/",
-                                                         .labels = {"main", "main"},
-                                                         .grants = &compiled_grant_table(),
-                                                         .post = loop.post()});
+  auto bridge = std::make_unique<Bridge>(testing::client_bridge_options(loop));
   OperationSet stalled("updater");
   stalled.add("check", {}, [&](Invocation call) {
     std::move(call).continue_in_background([&, released](Invocation& call) {
@@ -89,12 +79,7 @@ TEST(Bridge, GoesAwayWithoutWaitingForRunningTasksWhoseAnswersThenGoNowhere) {
 
 TEST(Bridge, APluginWhoseSetUpFailsIsNotAddedAndSaysWhy) {
   TestLoop loop;
-  Bridge bridge({.app = testing::client_facts(),
-                 .local_host = "zolvi.localhost",
-                 .start_url = "http://zolvi.localhost/",
-                 .labels = {"main", "main"},
-                 .grants = &compiled_grant_table(),
-                 .post = loop.post()});
+  Bridge bridge(testing::client_bridge_options(loop));
   std::vector<std::string> seen;
   Plugin broken{.name = "broken",
                 .member_script = "broken member",
@@ -113,12 +98,7 @@ TEST(Bridge, APluginWhoseSetUpFailsIsNotAddedAndSaysWhy) {
 
 TEST(Bridge, AStalledOperationDelaysNoOtherCall) {
   TestLoop loop;
-  Bridge bridge({.app = testing::client_facts(),
-                 .local_host = "zolvi.localhost",
-                 .start_url = "http://zolvi.localhost/",
-                 .labels = {"main", "main"},
-                 .grants = &compiled_grant_table(),
-                 .post = loop.post()});
+  Bridge bridge(testing::client_bridge_options(loop));
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   OperationSet set("updater");

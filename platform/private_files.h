@@ -64,7 +64,12 @@ class NewFile {
 
 // Creates `path` as a NewFile and writes all of `bytes` to it. On any failure
 // nothing of the file is left.
-Status write_new_file(const std::string& path, std::span<const std::uint8_t> bytes);
+inline Status write_new_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+  auto file = NewFile::create(path);
+  if (!file) return file.take_error();
+  if (auto written = (*file)->write(bytes); !written) return written;
+  return (*file)->finish();
+}
 
 enum class EntryType { kRegularFile, kFolder, kOther };
 

@@ -137,12 +137,7 @@ class SilentListener {
 TEST(CheckConcurrency, ChecksStalledOnASilentServerHoldUpNoOtherCheck) {
   SilentListener silent;  // outlives the bridge: the stalled checks end when it closes
   bridge::testing::TestLoop loop;
-  bridge::Bridge bridge({.app = bridge::testing::client_facts(),
-                         .local_host = "zolvi.localhost",
-                         .start_url = "http://zolvi.localhost/",
-                         .labels = {"main", "main"},
-                         .grants = &bridge::compiled_grant_table(),
-                         .post = loop.post()});
+  bridge::Bridge bridge(bridge::testing::client_bridge_options(loop));
   const std::string endpoint = "https://127.0.0.1:" + std::to_string(silent.port()) + "/updates";
   ASSERT_TRUE(bridge.add(updater_operation_set(app_for(endpoint))).ok());
   const std::string key = bridge::testing::invocation_key_in(bridge.page_scripts()[0]);

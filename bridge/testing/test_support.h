@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/version.h"
+#include "bridge/bridge.h"
 #include "bridge/builtin_sets.h"
 #include "bridge/dispatcher.h"
 #include "bridge/page_link.h"
@@ -114,6 +115,16 @@ inline std::string call_text(std::string_view cmd, const nlohmann::json& payload
 // The application facts of the shipped client.
 inline AppFacts client_facts() {
   return AppFacts{"Zolvi", Version::parse("0.2.0").value(), "al.zolvi.app", "nsis"};
+}
+
+// A bridge as the client sets it up, its answers going to `loop`.
+inline Bridge::Options client_bridge_options(TestLoop& loop) {
+  return Bridge::Options{.app = client_facts(),
+                         .local_host = "zolvi.localhost",
+                         .start_url = std::string(kLocalPage),
+                         .labels = {"main", "main"},
+                         .grants = &compiled_grant_table(),
+                         .post = loop.post()};
 }
 
 // A dispatcher on a TestLoop, with background tasks on threads of their own.

@@ -84,13 +84,6 @@ Status NewFile::finish() {
   return {};
 }
 
-Status write_new_file(const std::string& path, std::span<const std::uint8_t> bytes) {
-  auto file = NewFile::create(path);
-  if (!file) return file.take_error();
-  if (auto written = (*file)->write(bytes); !written) return written;
-  return (*file)->finish();
-}
-
 Result<std::vector<FolderEntry>> list_folder(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return make_error(last_system_error_text());

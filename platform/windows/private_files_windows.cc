@@ -90,13 +90,6 @@ Status NewFile::finish() {
   return {};
 }
 
-Status write_new_file(const std::string& path, std::span<const std::uint8_t> bytes) {
-  auto file = NewFile::create(path);
-  if (!file) return file.take_error();
-  if (auto written = (*file)->write(bytes); !written) return written;
-  return (*file)->finish();
-}
-
 Result<std::vector<FolderEntry>> list_folder(const std::string& path) {
   auto pattern = to_wide(join_path(path, "*"));
   if (!pattern) return pattern.take_error();
