@@ -1,0 +1,53 @@
+#include "platform/linux/runtime_log.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace zolvi::platform {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What a runtime writes, through the log's pipe, until it closes its end.
+std::string logged(const std::filesystem::path& path, const std::string& written, std::size_t limit) {
+  asio::io_context loop;
+  auto log = RuntimeLog::open(loop, path.string(), limit);
+  EXPECT_TRUE(log.ok()) << log.error();
+  if (!log) return {};
+  int writer = dup((*log)->child_end());  // the runtime's copy
+  (*log)->start();
+  EXPECT_EQ(write(writer, written.data(), written.size()), static_cast<ssize_t>(written.size()));
+  close(writer);
+  loop.run();  // ends once the pipe is drained and closed
+  return read_file(path);
+}
+
+TEST(RuntimeLog, ReplacesTheFileAndKeepsAtMostTheLimit) {
+  const auto path = std::filesystem::path(::testing::TempDir()) / "zolvi_runtime_log_test.log";
+  std::ofstream(path) << "the previous start's lines\n";
+  EXPECT_EQ(logged(path, "short\n", 64), "short\n");
+  EXPECT_EQ(logged(path, "0123456789abcdef", 10),
+            "0123456789\n[the runtime wrote more; the rest was dropped]\n");
+  EXPECT_EQ(logged(path, "0123456789", 10), "0123456789");
+  std::filesystem::remove(path);
+}
+
+TEST(RuntimeLog, AFolderThatCannotHoldItIsReported) {
+  asio::io_context loop;
+  auto log = RuntimeLog::open(loop, "/nonexistent-folder/runtime.log");
+  ASSERT_FALSE(log.ok());
+  EXPECT_EQ(log.error(), "No such file or directory (os error 2) at path \"/nonexistent-folder/runtime.log\"");
+}
+
+}  // namespace
+}  // namespace zolvi::platform
