@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "bridge/builtin_sets.h"
+#include "bridge/app_facts.h"
 
 namespace zolvi::bridge {
 
