@@ -3,6 +3,7 @@
 #include <sodium.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -24,6 +25,14 @@ constexpr std::size_t kSuffixLength = 6;
 // declares, so a lying or enormous entry costs disk space, never memory.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
+// What an archive may unpack to: this many times its own size, and at least
+// the floor. An installer in an archive is compressed already and comes
+// nowhere near; an archive made to fill the disk (kilobytes that unpack to
+// gigabytes, or entries holding more than they declare, which the zip reader
+// does not check) stops there.
+constexpr std::uint64_t kUnpackRatio = 8;
+constexpr std::uint64_t kUnpackFloor = 64ull * 1024 * 1024;
+
 // Unix file types in the high half of a zip entry's external attributes.
 constexpr std::uint32_t kUnixTypeMask = 0170000;
 constexpr std::uint32_t kUnixRegular = 0100000;
@@ -32,6 +41,9 @@ constexpr std::uint32_t kUnixSymbolicLink = 0120000;
 
 Error invalid_path() { return make_error("invalid Zip archive: Invalid file path"); }
 Error io_error() { return make_error("i/o error"); }
+Error too_large(std::uint64_t limit) {
+  return make_error("unsupported Zip archive: Unpacks to more than " + std::to_string(limit) + " bytes");
+}
 
 // libzip's message for `error`, under the heading its kind calls for.
 Error zip_failure(zip_error_t* error) {
@@ -129,11 +141,13 @@ Result<Archive> open_archive(std::span<const std::uint8_t> bytes) {
 }
 
 // Every entry's name and type, checked before anything is written: a name
-// that could leave the folder, a link or device, or two entries that would
-// land on one name in a Windows folder refuse the whole archive.
-Result<std::vector<ArchiveEntry>> read_entries(zip_t* archive) {
+// that could leave the folder, a link or device, two entries that would land
+// on one name in a Windows folder, or declared sizes beyond `limit` in all
+// refuse the whole archive.
+Result<std::vector<ArchiveEntry>> read_entries(zip_t* archive, std::uint64_t limit) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) return zip_failure(zip_get_error(archive));
+  std::uint64_t declared = 0;
 
   enum class Seen { kFile, kFolder, kImpliedFolder };
   std::map<std::u16string, Seen> seen;  // by name key, as a Windows folder compares names
@@ -148,6 +162,13 @@ Result<std::vector<ArchiveEntry>> read_entries(zip_t* archive) {
     ArchiveEntry entry{index, {}, name.ends_with('/')};
     if (entry.folder) name.remove_suffix(1);
     for (std::string_view component : split_components(name)) entry.components.emplace_back(component);
+
+    zip_stat_t stat;
+    if (zip_stat_index(archive, index, 0, &stat) != 0) return zip_failure(zip_get_error(archive));
+    if (stat.valid & ZIP_STAT_SIZE) {
+      if (stat.size > limit - declared) return too_large(limit);
+      declared += stat.size;
+    }
 
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
@@ -182,7 +203,9 @@ Result<std::vector<ArchiveEntry>> read_entries(zip_t* archive) {
   return entries;
 }
 
-Status extract_entry(zip_t* archive, const ArchiveEntry& entry, const std::string& folder) {
+// Writes one entry below `folder`, taking what it writes from `budget`.
+Status extract_entry(zip_t* archive, const ArchiveEntry& entry, const std::string& folder,
+                     std::uint64_t limit, std::uint64_t& budget) {
   std::string path = folder;
   const std::size_t folders = entry.folder ? entry.components.size() : entry.components.size() - 1;
   for (std::size_t i = 0; i < folders; ++i) {
@@ -201,6 +224,8 @@ Status extract_entry(zip_t* archive, const ArchiveEntry& entry, const std::strin
     const zip_int64_t got = zip_fread(reader.get(), chunk.data(), chunk.size());
     if (got < 0) return zip_failure(zip_file_get_error(reader.get()));
     if (got == 0) break;
+    if (static_cast<std::uint64_t>(got) > budget) return too_large(limit);
+    budget -= static_cast<std::uint64_t>(got);
     if (!(*file)->write(std::span(chunk).first(static_cast<std::size_t>(got)))) return io_error();
   }
   if (!(*file)->finish()) return io_error();
@@ -210,10 +235,12 @@ Status extract_entry(zip_t* archive, const ArchiveEntry& entry, const std::strin
 Result<PlacedInstaller> extract_archive(std::span<const std::uint8_t> bytes, const std::string& folder) {
   auto archive = open_archive(bytes);
   if (!archive) return archive.take_error();
-  auto entries = read_entries(archive->get());
+  const std::uint64_t limit = std::max<std::uint64_t>(kUnpackFloor, kUnpackRatio * bytes.size());
+  auto entries = read_entries(archive->get(), limit);
   if (!entries) return entries.take_error();
+  std::uint64_t budget = limit;
   for (const ArchiveEntry& entry : *entries) {
-    if (Status extracted = extract_entry(archive->get(), entry, folder); !extracted)
+    if (Status extracted = extract_entry(archive->get(), entry, folder, limit, budget); !extracted)
       return extracted.take_error();
   }
 

@@ -36,8 +36,11 @@ struct PlacedInstaller {
 // at path <temp_root in quotes>"; the system's error text followed by " at
 // path " and the path; the system's error text when the folder cannot be
 // listed; "invalid Zip archive: <detail>", "unsupported Zip archive:
-// <detail>" or "i/o error" for an archive; "binary for the current target
-// not found in the archive". `product` and `version` must be usable in a file
+// <detail>" or "i/o error" for an archive, among them "unsupported Zip
+// archive: Unpacks to more than <n> bytes" for one that would unpack to more
+// than 8 times its size and more than 64 MiB (the part of an entry written
+// before is removed again); "binary for the current target not found in the
+// archive". `product` and `version` must be usable in a file
 // name, as the product name and every canonical version are.
 Result<PlacedInstaller> place_installer(std::span<const std::uint8_t> verified, std::string_view product,
                                         std::string_view version, const std::string& temp_root);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "base/quoted_path.h"
+#include "platform/private_files.h"
+#include "platform/system_error.h"
 #include "updater/testing/scratch_folder.h"
 #include "updater/testing/zip_fixture.h"
 
@@ -92,8 +94,10 @@ TEST_F(Placement, NamesTheFolderAndTheSetupProgramAfterProductAndVersion) {
   EXPECT_EQ(placed->quoted_path, "");
   EXPECT_EQ(read_file(placed->path), "MZ setup program");
   EXPECT_EQ(tree(folder), std::vector<std::string>{"Zolvi-0.3.0-installer.exe"});
+#ifndef _WIN32  // Windows gives both the access rules of the user's temporary folder
   EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
   EXPECT_EQ(fs::status(placed->path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
   EXPECT_EQ(outside(), std::vector<std::string>{});
 }
 
@@ -138,8 +142,13 @@ TEST_F(Placement, AMissingTemporaryFolderGivesTheSystemsTextAndThePath) {
   const fs::path missing = root_ / "missing";
   auto placed = place_installer(bytes("MZ"), "Zolvi", "0.3.0", missing.string());
   ASSERT_FALSE(placed.ok());
-  const std::string prefix =
-      "No such file or directory (os error 2) at path \"" + missing.string() + "/Zolvi-0.3.0-updater-";
+#ifdef _WIN32
+  const std::string no_such_folder = platform::system_error_text(3);  // ERROR_PATH_NOT_FOUND
+#else
+  const std::string no_such_folder = "No such file or directory (os error 2)";
+#endif
+  const std::string quoted = quote_path(platform::join_path(missing.string(), "Zolvi-0.3.0-updater-"));
+  const std::string prefix = no_such_folder + " at path " + quoted.substr(0, quoted.size() - 1);
   EXPECT_TRUE(placed.error().starts_with(prefix)) << placed.error();
   EXPECT_TRUE(std::regex_match(placed.error().substr(prefix.size()), std::regex("[A-Za-z0-9]{6}\"")))
       << placed.error();
@@ -189,7 +198,7 @@ TEST_F(Placement, GivesUpWhenEveryDrawnNameIsTaken) {
     return std::string("AAAAAA");
   });
   ASSERT_FALSE(folder.ok());
-  EXPECT_EQ(folder.error(), "too many temporary files exist at path \"" + root_.string() + "\"");
+  EXPECT_EQ(folder.error(), "too many temporary files exist at path " + quote_path(root_.string()));
   EXPECT_EQ(draws, kFolderNameAttempts);
 }
 
@@ -380,8 +389,10 @@ TEST_F(ArchivePlacement, ExtractsEveryEntryWithItsContent) {
   EXPECT_EQ(read_file(folder / "s.exe"), "MZ data");
   EXPECT_EQ(read_file(folder / "d" / "big.bin"), big);
   EXPECT_EQ(read_file(folder / "d" / "e" / "empty"), "");
+#ifndef _WIN32  // Windows gives both the access rules of the user's temporary folder
   EXPECT_EQ(fs::status(folder / "d").permissions(), fs::perms::owner_all);
   EXPECT_EQ(fs::status(folder / "s.exe").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 TEST_F(ArchivePlacement, RefusesEntriesThatWouldLeaveTheFolderBeforeWritingAnything) {
@@ -429,6 +440,50 @@ TEST_F(ArchivePlacement, RefusesEntriesThatWouldLeaveTheFolderBeforeWritingAnyth
        {}},
   };
   for (const ArchiveCase& c : cases) check(c);
+}
+
+// `archive` with the uncompressed size its first entry declares rewritten,
+// in the local header and in the central directory alike; its data stays.
+std::vector<std::uint8_t> declare_first_size(std::vector<std::uint8_t> archive, std::uint32_t size) {
+  const auto put = [&](std::size_t at) {
+    for (int i = 0; i < 4; ++i) archive.at(at + i) = static_cast<std::uint8_t>(size >> (8 * i));
+  };
+  put(22);  // the local header starts the archive
+  const std::string_view central("PK\x01\x02", 4);
+  const auto found = std::search(archive.begin(), archive.end(), central.begin(), central.end());
+  if (found == archive.end()) {
+    ADD_FAILURE() << "no central directory";
+    return archive;
+  }
+  put(static_cast<std::size_t>(found - archive.begin()) + 24);
+  return archive;
+}
+
+TEST_F(ArchivePlacement, RefusesArchivesThatUnpackBeyondTheLimit) {
+  // A small archive may unpack to 64 MiB, a larger one to 8 times its size.
+  constexpr std::size_t kFloor = 64 * 1024 * 1024;
+  const std::string over = "unsupported Zip archive: Unpacks to more than 67108864 bytes";
+  const ArchiveCase declared[] = {
+      {"one entry past the limit", {{"setup.exe", std::string(kFloor + 1, 'z')}}, over, false, {}},
+      {"entries past the limit together",
+       {{"setup.exe", "MZ"},
+        {"a.bin", std::string(kFloor / 2, 'z')},
+        {"b.bin", std::string(kFloor / 2, 'z')}},
+       over,
+       false,
+       {}},
+      {"exactly at the limit",
+       {{"setup.exe", "MZ"}, {"a.bin", std::string(kFloor - 2, 'z')}},
+       "setup.exe",
+       true,
+       {"a.bin", "setup.exe"}},
+  };
+  for (const ArchiveCase& c : declared) check(c);
+
+  // Entries that hold more than they declare are stopped while they are
+  // written, and what was written of the last one goes again.
+  check({"more than declared", {}, over, false, {}},
+        declare_first_size(make_zip({{"big.exe", std::string(kFloor + 1, 'z')}, {"a.bin", "1"}}), 1000));
 }
 
 TEST_F(ArchivePlacement, RefusesTwoEntriesOfOneName) {
