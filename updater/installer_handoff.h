@@ -5,7 +5,10 @@
 // pre-exit clean-up, opens the installer and ends the process with status 0.
 //
 // Runs on the thread of the operation that called it. Returns only on a
-// failure, with the text the page receives; on success the process is gone.
+// failure, with the text the page receives (installer_placement.h lists
+// them); nothing has been cleaned up or started then. On success the process
+// is gone: every thread ends with it, and the runtime's browser, which is
+// asked to end when the client does, follows.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,10 @@
 
 namespace zolvi::updater {
 
+// `release` and `verified` need to stay valid only until the clean-up runs:
+// the clean-up may release them, and nothing of them is used after it. Of
+// two hand-offs that reach the launch at once, one starts its installer and
+// ends the process; the other waits for that end.
 Status hand_off_installer(const ReleaseHandle& release, std::span<const std::uint8_t> verified);
 
 }  // namespace zolvi::updater
