@@ -1,0 +1,25 @@
+#include "platform/progress_window.h"
+
+namespace zolvi::platform {
+
+namespace {
+
+std::string megabytes(std::uint64_t bytes) {
+  // Tenths of a megabyte, in integers so that no rounding shows 100.0 early.
+  const std::uint64_t tenths = bytes / 100000;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+}
+
+}  // namespace
+
+std::string progress_text(std::uint64_t received, std::optional<std::uint64_t> total) {
+  if (!total) return megabytes(received);
+  std::uint64_t percent = 100;
+  if (received < *total) {
+    // received * 100 would overflow near 2^64; a share needs no such precision.
+    percent = *total >= (UINT64_MAX / 100) ? received / (*total / 100) : received * 100 / *total;
+  }
+  return megabytes(received) + " of " + megabytes(*total) + " (" + std::to_string(percent) + " %)";
+}
+
+}  // namespace zolvi::platform

@@ -1,0 +1,50 @@
+// A native sign that a download is under way, so that a long one does not
+// look like a frozen client while the page shows nothing: on Linux a small
+// window with the release's version and a progress bar; on Windows the
+// progress of the main window's taskbar button.
+//
+// Every member may be called from any thread, also from several at once, and
+// none of them waits for the desktop: the figures are only recorded, and the
+// desktop's own thread shows the latest of them when it gets to it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zolvi::platform {
+
+class ProgressWindow {
+ public:
+  // Shows the indication for the release `version` of the program `title`.
+  // Never fails: where nothing can be shown (Linux without a display or
+  // without GTK 3, Windows without a taskbar) the object does nothing.
+  static std::unique_ptr<ProgressWindow> open(const std::string& title, const std::string& version);
+  // Closes the indication, as close() does.
+  ~ProgressWindow();
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+  // `received` bytes so far of `total` (none when the size is not known: the
+  // indication then moves without a share). Meant to be called for every
+  // piece of a transfer: it costs a lock and, at most once per update the
+  // desktop shows, a message to the desktop's thread.
+  void set(std::uint64_t received, std::optional<std::uint64_t> total);
+
+  // Takes the indication away; set() and close() do nothing afterwards.
+  void close();
+
+  struct Impl;  // one per system
+
+ private:
+  explicit ProgressWindow(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+  std::shared_ptr<Impl> impl_;  // none when nothing can be shown
+};
+
+// The text beside the Linux window's bar: "12.3 MB" while the size is not
+// known, else "12.3 MB of 200.0 MB (6 %)"; megabytes of 10^6 bytes, the share
+// rounded down and never above 100.
+std::string progress_text(std::uint64_t received, std::optional<std::uint64_t> total);
+
+}  // namespace zolvi::platform
