@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages (and, for tests, the npm packages) that Zolvi
-# needs, skipping what is already there. Usage: deps.sh run|test
+# needs, skipping what is already there. Usage: deps.sh run|test|demo
 set -euo pipefail
 kind=${1:-run}
 cd "$(dirname "$0")/.."
@@ -10,8 +10,12 @@ build_pkgs=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev libsodium-dev 
 test_pkgs=(libgtest-dev libbenchmark-dev xvfb xauth minisign openssl nodejs npm brotli
   clang libclang-rt-dev xdotool imagemagick dbus-daemon)
 
+# The demo (scripts/run --demo) signs a release and runs its own servers.
+demo_pkgs=(minisign openssl nodejs)
+
 pkgs=("${build_pkgs[@]}")
 [ "$kind" = test ] && pkgs+=("${test_pkgs[@]}")
+[ "$kind" = demo ] && pkgs+=("${demo_pkgs[@]}")
 
 missing=()
 for p in "${pkgs[@]}"; do
