@@ -233,6 +233,12 @@ Result<std::unique_ptr<HttpClient>> HttpClient::create(HttpClientOptions options
     long limit = options.timeout->count() > LONG_MAX ? LONG_MAX : static_cast<long>(options.timeout->count());
     set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limit));
   }
+  if (options.stall_limit && options.stall_limit->count() > 0) {
+    long seconds =
+        options.stall_limit->count() > LONG_MAX ? LONG_MAX : static_cast<long>(options.stall_limit->count());
+    set(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    set(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds));
+  }
 
   // The certificate roots: OpenSSL's own environment settings win over the
   // system's bundle, for users behind an inspecting proxy and for tests.

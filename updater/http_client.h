@@ -52,6 +52,11 @@ struct HttpClientOptions {
   // The whole request, from connecting to the last byte of the body. None: no
   // limit. Zero: every request fails at once as timed out.
   std::optional<std::chrono::milliseconds> timeout;
+  // Fails a request that, once connected, receives less than one byte a
+  // second for this long (a server that stops sending): "error sending
+  // request" before the response's head, the body error after it. None: no
+  // such limit.
+  std::optional<std::chrono::seconds> stall_limit;
   // Used for every scheme: http, https, socks4, socks4a, socks5 or socks5h.
   std::optional<Url> proxy;
   CertificateCheck certificate_check = CertificateCheck::kOn;
