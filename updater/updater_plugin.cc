@@ -4,12 +4,101 @@
 
 #include "bridge/bridge.h"
 #include "platform/executable_path.h"
+#include "updater/check_options.h"
+#include "updater/download_payload.h"
 
 namespace zolvi::updater {
 
 namespace packed {
 std::string_view member_script();  // updater/updater.js
 }  // namespace packed
+
+namespace {
+
+// One download call, ready to run: its own copy of the release handle (the
+// stored one never changes, so it can be downloaded again, also while this
+// runs) with the caller's headers in place of the check's, and its options.
+struct PreparedDownload {
+  ReleaseHandle release;
+  DownloadOptions options;
+};
+
+Result<PreparedDownload> prepare_download(const bridge::Invocation& call, std::chrono::seconds stall_limit) {
+  auto stored = call.resources->get<ReleaseResource>(call.args.at("rid").get<bridge::ResourceId>());
+  if (!stored) return stored.take_error();
+  PreparedDownload prepared{(*stored)->release(), {}};
+  if (auto headers = call.args.find("headers"); headers != call.args.end()) {
+    auto read = read_download_headers(*headers);
+    if (!read) return read.take_error();
+    prepared.release.headers = std::move(*read);
+  }
+  if (auto timeout = call.args.find("timeout"); timeout != call.args.end())
+    prepared.options.timeout = milliseconds_from(timeout->get<std::uint64_t>());
+  prepared.options.stall_limit = stall_limit;
+  return prepared;
+}
+
+// Runs the download, telling the page channel about it: "Started" with the
+// announced length just before the first chunk's "Progress", one "Progress"
+// per chunk, "Finished" after the last. The channel ends with the download.
+Result<ByteBuffer> download_with_progress(const PreparedDownload& prepared, const bridge::Channel& channel) {
+  bool first_chunk = true;
+  DownloadProgress progress{
+      .on_chunk =
+          [&](std::size_t chunk_length, std::optional<std::uint64_t> content_length) {
+            if (first_chunk) {
+              first_chunk = false;
+              nlohmann::ordered_json data;
+              data["contentLength"] = content_length ? nlohmann::ordered_json(*content_length) : nullptr;
+              channel.send_ordered({{"event", "Started"}, {"data", std::move(data)}});
+            }
+            channel.send_ordered({{"event", "Progress"}, {"data", {{"chunkLength", chunk_length}}}});
+          },
+      .on_finished =
+          [&] {
+            channel.send_ordered({{"event", "Finished"}});
+          },
+  };
+  auto bytes = download_release(prepared.release, prepared.options, progress);
+  channel.close();
+  return bytes;
+}
+
+const std::vector<bridge::Param>& download_params() {
+  using bridge::ParamType;
+  using bridge::Presence;
+  static const std::vector<bridge::Param> params = {
+      {"rid", ParamType::kU32},
+      {"onEvent", ParamType::kChannel},
+      {"headers", ParamType::kTextPairList, Presence::kOptional},
+      {"timeout", ParamType::kU64, Presence::kOptional},
+  };
+  return params;
+}
+
+// What a download call does with the verified bytes, on its own thread.
+using AfterDownload =
+    std::function<void(bridge::Invocation& call, const ReleaseHandle& release, ByteBuffer bytes)>;
+
+// The download and download_and_install operations: the handle is looked up
+// and copied when the call arrives, the rest runs on the call's own thread.
+bridge::Handler download_handler(std::chrono::seconds stall_limit, AfterDownload after) {
+  return [stall_limit, after = std::move(after)](bridge::Invocation call) {
+    // Made first, so that a refused call still ends the page's channel.
+    auto channel = call.channel("onEvent");
+    if (!channel) return call.responder.reject(channel.error());
+    auto prepared = prepare_download(call, stall_limit);
+    if (!prepared) return call.responder.reject(prepared.error());
+    std::move(call).continue_in_background(
+        [prepared = std::move(*prepared), channel = *channel, after](bridge::Invocation& call) {
+          auto bytes = download_with_progress(prepared, channel);
+          if (!bytes) return call.responder.reject(bytes.error());
+          after(call, prepared.release, std::move(*bytes));
+        });
+  };
+}
+
+}  // namespace
 
 Result<nlohmann::ordered_json> check_for_update(const UpdaterContext& updater, const nlohmann::json& args,
                                                 bridge::ResourceTable& table) {
@@ -32,7 +121,8 @@ Result<nlohmann::ordered_json> check_for_update(const UpdaterContext& updater, c
   return metadata;
 }
 
-bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext> updater) {
+bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext> updater,
+                                           UpdaterOperationOptions options) {
   using bridge::ParamType;
   using bridge::Presence;
   bridge::OperationSet set("updater");
@@ -49,6 +139,47 @@ bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext>
               // The answer keeps the member order it was built with.
               call.responder.respond(check_for_update(*updater, call.args, *call.resources));
             });
+          });
+
+  set.add("download", download_params(),
+          download_handler(options.stall_limit, [](bridge::Invocation& call, const ReleaseHandle&,
+                                                   ByteBuffer bytes) {
+            bridge::ResourceId rid = call.resources->add(std::make_shared<UpdatePayload>(std::move(bytes)));
+            call.responder.resolve(rid);
+          }));
+
+  set.add("download_and_install", download_params(),
+          download_handler(options.stall_limit,
+                           [hand_off = options.hand_off](bridge::Invocation& call,
+                                                         const ReleaseHandle& release, ByteBuffer bytes) {
+                             Status handed = hand_off(release, bytes.bytes());
+                             if (!handed) return call.responder.reject(handed.error());
+                             call.responder.resolve(nullptr);
+                           }));
+
+  set.add("install",
+          {
+              {"updateRid", ParamType::kU32},
+              {"bytesRid", ParamType::kU32},
+          },
+          [hand_off = options.hand_off](bridge::Invocation call) {
+            auto release =
+                call.resources->get<ReleaseResource>(call.args.at("updateRid").get<bridge::ResourceId>());
+            if (!release) return call.responder.reject(release.error());
+            const auto bytes_rid = call.args.at("bytesRid").get<bridge::ResourceId>();
+            auto payload = call.resources->get<UpdatePayload>(bytes_rid);
+            if (!payload) return call.responder.reject(payload.error());
+            // Both are held here, so a page closing either id meanwhile takes
+            // nothing from under the hand-off.
+            std::move(call).continue_in_background(
+                [release = *release, payload = *payload, bytes_rid, hand_off](bridge::Invocation& call) {
+                  // Verified when they were stored; not checked again.
+                  Status handed = hand_off(release->release(), payload->bytes());
+                  // A failed hand-off leaves the payload in place for another attempt.
+                  if (!handed) return call.responder.reject(handed.error());
+                  (void)call.resources->take<UpdatePayload>(bytes_rid);
+                  call.responder.resolve(nullptr);
+                });
           });
   return set;
 }

@@ -1,20 +1,34 @@
 // The updater as a plug-in of the script bridge: its operations as pages
-// reach them ("plugin:updater|check" looks for a newer release and keeps a
-// found one in the calling web view's resource table), its page script (the
-// `updater` member of ScriptBridge) and its settings, which it builds from
-// the compiled-in values and checks at set-up.
+// reach them, its page script (the `updater` member of ScriptBridge) and its
+// settings, which it builds from the compiled-in values and checks at set-up.
+//
+//   "plugin:updater|check"      looks for a newer release and keeps a found
+//                               one (a ReleaseResource) in the calling web
+//                               view's resource table
+//   "plugin:updater|download"   downloads and verifies a found release,
+//                               reporting progress on the page channel
+//                               `onEvent`, and keeps the verified bytes (an
+//                               UpdatePayload) in that table
+//   "plugin:updater|install"    hands a kept payload to the installer
+//   "plugin:updater|download_and_install"  both in one call; nothing is kept
 //
 // Every operation moves its work onto a thread of its own and answers from
-// there.
+// there; the installer hand-off runs on that thread too.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "base/result.h"
 #include "bridge/operation_set.h"
 #include "bridge/plugin.h"
 #include "bridge/resource_table.h"
+#include "updater/download.h"
+#include "updater/installer_handoff.h"
 #include "updater/update_checker.h"
 
 namespace zolvi::updater {
@@ -30,7 +44,20 @@ bridge::Plugin plugin(nlohmann::json settings = shipped_updater_settings());
 Result<nlohmann::ordered_json> check_for_update(const UpdaterContext& updater, const nlohmann::json& args,
                                                 bridge::ResourceTable& table);
 
+// Where the install operations hand a release's verified bytes. Returns only
+// on a failure, whose text the page receives.
+using InstallerHandOff =
+    std::function<Status(const ReleaseHandle& release, std::span<const std::uint8_t> verified)>;
+
+struct UpdaterOperationOptions {
+  // The hand-off of the install operations; on success it ends the process.
+  InstallerHandOff hand_off = hand_off_installer;
+  // How long a download may receive nothing before it fails.
+  std::chrono::seconds stall_limit = kDownloadStallLimit;
+};
+
 // The "updater" operation set. `updater` is shared, read-only, by every call.
-bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext> updater);
+bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext> updater,
+                                           UpdaterOperationOptions options = {});
 
 }  // namespace zolvi::updater

@@ -9,12 +9,33 @@
 //   { path, status, json }                          a JSON body
 //   { path, status, body, contentType }             a body sent as given
 //   { path, status, bodyBytes }                     a body of that many "z"s
+//   { path, status, bodyBase64 }                    a body of these bytes
+//   { path, status, file }                          that file's bytes (streamed
+//                                                   unless shaped as below)
+//   { path, status, streamBytes }                   that many "z"s, made while
+//                                                   they are sent (for bodies
+//                                                   too large to hold)
 //   { path, status, headers: {name: value} }        extra response headers
 //   { path, ..., delayMs }                          the head waits that long
 //   { path, ..., bodyDelayMs }                      the head and the first half
 //                                                   of the body, then a wait
 //                                                   before the rest
 //   { path, redirect: location, status = 302 }      a redirect
+//   { path, ..., chunked: true, chunkSize = 4096 }  no Content-Length: chunked
+//                                                   encoding, one write per
+//                                                   piece, each on a later turn
+//   { path, ..., rawHeaders: [[name, value], ...] } the status line and exactly
+//                                                   these headers (no
+//                                                   Content-Length unless
+//                                                   listed), the body, then the
+//                                                   connection closes
+//   { path, ..., closeAfterBytes }                  the head with the whole
+//                                                   length, that many bytes of
+//                                                   the body, then the
+//                                                   connection is cut
+//   { path, ..., stallAfterBytes }                  the head and that many bytes
+//                                                   of the body, then nothing
+//                                                   until the server stops
 //
 // In a Node test:
 //   const server = await startUpdateServer({ rules: [...] });
@@ -32,8 +53,10 @@
 // standard input closes, on SIGTERM, or by itself after the lifetime or the
 // request limit, whichever comes first. It listens on 127.0.0.1 only.
 
+import { createReadStream, readFileSync, statSync } from "node:fs";
 import http from "node:http";
 import net from "node:net";
+import { Readable } from "node:stream";
 import { pathToFileURL } from "node:url";
 
 import { createTestHttpsServer, defaultCertDir } from "./tls.mjs";
@@ -127,6 +150,50 @@ export class UpdateServer {
     else this.#answer(res, rule);
   }
 
+  // A body that is not held whole: its length and a fresh stream of it.
+  static #streamedBody(rule) {
+    if (rule.file !== undefined) {
+      return { length: statSync(rule.file).size, open: () => createReadStream(rule.file, { highWaterMark: 1 << 20 }) };
+    }
+    const length = rule.streamBytes;
+    const piece = Buffer.alloc(Math.min(length, 1 << 20), "z");
+    return {
+      length,
+      open: () =>
+        Readable.from(
+          (function* () {
+            for (let left = length; left > 0; left -= piece.length) {
+              yield left >= piece.length ? piece : piece.subarray(0, left);
+            }
+          })(),
+        ),
+    };
+  }
+
+  #answerRaw(res, rule, status, bytes) {
+    const socket = res.socket;
+    const head = [`HTTP/1.1 ${status} ${http.STATUS_CODES[status] ?? "Whatever"}`];
+    for (const [name, value] of rule.rawHeaders) head.push(`${name}: ${value}`);
+    head.push("Connection: close", "", "");
+    socket.write(head.join("\r\n"));
+    socket.end(bytes);
+  }
+
+  #answerInPieces(res, bytes, size) {
+    let offset = 0;
+    const next = () => {
+      if (res.destroyed) return;
+      if (offset >= bytes.length) {
+        res.end();
+        return;
+      }
+      const piece = bytes.subarray(offset, offset + size);
+      offset += piece.length;
+      res.write(piece, () => this.#later(1, next));
+    };
+    next();
+  }
+
   #answer(res, rule) {
     if (res.destroyed) return;
     if (rule.redirect !== undefined) {
@@ -143,11 +210,39 @@ export class UpdateServer {
       body = rule.body;
       if (rule.contentType) headers["Content-Type"] = rule.contentType;
     }
-    const bytes = rule.bodyBytes ? Buffer.alloc(rule.bodyBytes, "z") : Buffer.from(body);
+    const shaped = ["rawHeaders", "chunked", "closeAfterBytes", "stallAfterBytes", "bodyDelayMs"].some((k) => k in rule);
+    if ((rule.file !== undefined && !shaped) || rule.streamBytes !== undefined) {
+      const streamed = UpdateServer.#streamedBody(rule);
+      headers["Content-Length"] ??= String(streamed.length);
+      res.writeHead(status, headers);
+      streamed.open().pipe(res);
+      return;
+    }
+    let bytes = Buffer.from(body);
+    if (rule.bodyBytes) bytes = Buffer.alloc(rule.bodyBytes, "z");
+    else if (rule.bodyBase64 !== undefined) bytes = Buffer.from(rule.bodyBase64, "base64");
+    else if (rule.file !== undefined) bytes = readFileSync(rule.file);
+    if (rule.rawHeaders) {
+      this.#answerRaw(res, rule, status, bytes);
+      return;
+    }
+    if (rule.chunked) {
+      res.writeHead(status, headers);
+      this.#answerInPieces(res, bytes, rule.chunkSize ?? 4096);
+      return;
+    }
     if (status !== 204 && status !== 304) headers["Content-Length"] ??= String(bytes.length);
     res.writeHead(status, headers);
     if (status === 204 || status === 304) {
       res.end();
+      return;
+    }
+    if (rule.closeAfterBytes !== undefined) {
+      res.write(bytes.subarray(0, rule.closeAfterBytes), () => res.socket?.destroy());
+      return;
+    }
+    if (rule.stallAfterBytes !== undefined) {
+      res.write(bytes.subarray(0, rule.stallAfterBytes));
       return;
     }
     if (!rule.bodyDelayMs) {

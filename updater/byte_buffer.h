@@ -1,0 +1,56 @@
+// A growable run of bytes in one contiguous block, for a release package held
+// in memory while it downloads and after it verified.
+//
+// The block is grown with realloc, never by allocating a second block and
+// copying into it: the C library can then extend a large block in place or
+// remap its pages (glibc does so for blocks it took with mmap), so a package
+// of N bytes never needs 2N at any moment. Capacity grows by half of what is
+// held, which keeps the number of growths logarithmic; pages of capacity not
+// yet written are not resident. Nothing is reserved from a length a server
+// announced.
+//
+// Appending reports a failure to get memory instead of throwing or ending the
+// process; the bytes held stay as they were. Move-only; one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace zolvi::updater {
+
+enum class AppendResult { kAppended, kOutOfMemory };
+
+class ByteBuffer {
+ public:
+  ByteBuffer() = default;
+  ~ByteBuffer();
+  ByteBuffer(ByteBuffer&& other) noexcept;
+  ByteBuffer& operator=(ByteBuffer&& other) noexcept;
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+
+  // Appends `bytes` at the end. kOutOfMemory when the block cannot grow (or
+  // the size would not fit a size_t); nothing is appended then.
+  [[nodiscard]] AppendResult append(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] AppendResult append(std::string_view bytes);
+
+  // The bytes held; valid until the next append, move or destruction. An
+  // empty buffer gives an empty span.
+  std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+
+  // Gives the memory back; the buffer is empty afterwards.
+  void release();
+
+ private:
+  [[nodiscard]] bool grow_to_hold(std::size_t needed);
+
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace zolvi::updater

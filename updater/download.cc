@@ -1,0 +1,186 @@
+#include "updater/download.h"
+
+#include <limits>
+#include <utility>
+
+#include "base/strings.h"
+#include "updater/http_client.h"
+#include "updater/minisign.h"
+#include "updater/transport.h"
+
+namespace zolvi::updater {
+namespace {
+
+constexpr std::string_view kDefaultAccept = "application/octet-stream";
+
+HttpHeaders request_headers(const HttpHeaders& caller) {
+  HttpHeaders headers = caller;
+  bool has_accept = false;
+  for (const HttpHeader& header : headers) has_accept = has_accept || ascii_iequals(header.name, "accept");
+  if (!has_accept) headers.push_back(HttpHeader{"Accept", std::string(kDefaultAccept)});
+  return headers;
+}
+
+}  // namespace
+
+Result<HttpHeaders> read_download_headers(const nlohmann::json& pairs) {
+  HttpHeaders headers;
+  if (pairs.is_null()) return headers;
+  // The bridge has checked the shape; anything else is refused the same way.
+  if (!pairs.is_array()) return make_error("invalid HTTP header name");
+  for (const nlohmann::json& pair : pairs) {
+    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+      return make_error("invalid HTTP header name");
+    const std::string& name = pair[0].get_ref<const std::string&>();
+    const std::string& value = pair[1].get_ref<const std::string&>();
+    if (!is_valid_header_name(name)) return make_error("invalid HTTP header name");
+    if (!is_valid_header_value(value)) return make_error("failed to parse header value");
+    headers.push_back(HttpHeader{name, value});
+  }
+  return headers;
+}
+
+std::optional<std::uint64_t> parse_content_length(std::string_view value) {
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 0x21 || byte > 0x7E)) return std::nullopt;
+  }
+  if (value.starts_with('+')) value.remove_prefix(1);
+  if (value.empty()) return std::nullopt;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t length = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (length > (kMax - digit) / 10) return std::nullopt;
+    length = length * 10 + digit;
+  }
+  return length;
+}
+
+std::string_view status_reason_phrase(int status) {
+  // The IANA HTTP status code registry (RFC 9110 and the RFCs it lists), plus
+  // 418.
+  switch (status) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 103: return "Early Hints";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non-Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Content Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 418: return "I'm a teapot";
+    case 421: return "Misdirected Request";
+    case 422: return "Unprocessable Content";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 425: return "Too Early";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
+    default: return "<unknown status code>";
+  }
+}
+
+std::string download_status_failure_text(int status) {
+  return "`Download request failed with status: " + std::to_string(status) + " " +
+         std::string(status_reason_phrase(status)) + "`";
+}
+
+Result<ByteBuffer> download_release(const ReleaseHandle& release, const DownloadOptions& options,
+                                    const DownloadProgress& progress) {
+  HttpClientOptions client_options = transport_options(release.config, release.proxy, options.timeout);
+  client_options.stall_limit = options.stall_limit;
+  auto client = HttpClient::create(std::move(client_options));
+  if (!client) return client.take_error();
+
+  int status = 0;
+  std::optional<std::uint64_t> content_length;
+  bool out_of_memory = false;
+  ByteBuffer buffer;
+  // A pre-hashed signature's digest is taken chunk by chunk as they arrive;
+  // what it gives is only looked at after the whole body is in.
+  MinisignVerifier verifier(release.signature, release.config.pubkey);
+  ResponseSink sink{
+      .on_head =
+          [&](const HttpResponseHead& head) {
+            status = head.status;
+            // Outside 2xx nothing of the body is read and nothing reported.
+            if (status < 200 || status > 299) return BodyAction::kStop;
+            if (auto value = head.header("content-length")) content_length = parse_content_length(*value);
+            return BodyAction::kContinue;
+          },
+      .on_chunk =
+          [&](std::string_view chunk) {
+            if (chunk.empty()) return BodyAction::kContinue;
+            if (progress.on_chunk) progress.on_chunk(chunk.size(), content_length);
+            if (buffer.append(chunk) == AppendResult::kOutOfMemory) {
+              out_of_memory = true;
+              return BodyAction::kStop;
+            }
+            verifier.update(std::span(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()));
+            return BodyAction::kContinue;
+          },
+  };
+  auto head = (*client)->get(release.download_url, request_headers(release.headers), sink);
+  if (!head) return head.take_error();
+  if (out_of_memory) {
+    // A package larger than the memory the process can get reads as a body
+    // that could not be received; what arrived is dropped here.
+    return make_error(http_error_text(HttpErrorKind::kBody, &release.download_url));
+  }
+  if (status < 200 || status > 299) return make_error(download_status_failure_text(status));
+
+  if (progress.on_finished) progress.on_finished();
+  Status verified = verifier.finish(buffer.bytes());
+  if (!verified) return verified.take_error();
+  return buffer;
+}
+
+}  // namespace zolvi::updater

@@ -1,0 +1,80 @@
+// Fetching a release's package and checking its minisign signature: the
+// download behind the "download", "install" and "download_and_install"
+// operations.
+//
+//   auto headers = read_download_headers(args["headers"]);    // the page's
+//   ReleaseHandle copy = stored;  copy.headers = *headers;
+//   auto bytes = download_release(copy, {.timeout = ...}, progress);
+//
+// The package is held in memory (ByteBuffer) and comes back only when its
+// signature verified against the handle's configured key; a failed download
+// leaves nothing behind. Calls block on the network and belong on a thread of
+// their own. Failures are the texts the page sees.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/http_header.h"
+#include "base/result.h"
+#include "updater/byte_buffer.h"
+#include "updater/release_handle.h"
+
+namespace zolvi::updater {
+
+// How long a download may receive less than a byte a second before it fails
+// with the body error text: a server that stops sending mid-body (or never
+// answers) must not hold a download for ever. Slow links still deliver far
+// more than that.
+inline constexpr std::chrono::seconds kDownloadStallLimit{120};
+
+struct DownloadOptions {
+  // The whole request, body included; none: no limit of its own.
+  std::optional<std::chrono::milliseconds> timeout;
+  std::chrono::seconds stall_limit = kDownloadStallLimit;
+};
+
+// What the page hears while a download runs, on the downloading thread.
+struct DownloadProgress {
+  // Once for every body chunk, in arrival order: its length and the length
+  // the response announced (none when it announced none or an unreadable one).
+  std::function<void(std::size_t chunk_length, std::optional<std::uint64_t> content_length)> on_chunk;
+  // Once, after the last chunk and before the signature is checked.
+  std::function<void()> on_finished;
+};
+
+// The request headers a download call gives, as [name, value] pairs, in their
+// order; a repeated name adds a further value. Fails with "invalid HTTP header
+// name" or "failed to parse header value".
+Result<HttpHeaders> read_download_headers(const nlohmann::json& pairs);
+
+// The announced body length from a Content-Length value: visible ASCII or
+// tabs only, an optional "+", then decimal digits that fit 64 bits. Anything
+// else (a lone sign, "-", ",", a tab among the digits, an empty value) is none.
+std::optional<std::uint64_t> parse_content_length(std::string_view value);
+
+// The standard reason phrase of an HTTP status code, or "<unknown status
+// code>".
+std::string_view status_reason_phrase(int status);
+
+// "`Download request failed with status: 404 Not Found`", backticks included.
+std::string download_status_failure_text(int status);
+
+// Downloads `release.download_url` with `release.headers` (plus Accept
+// "application/octet-stream" unless one of them is an Accept header), the
+// updater's User-Agent and the handle's proxy and TLS settings, reporting
+// progress, then verifies the bytes against `release.signature` and the
+// configured public key. Fails with the HTTP client's texts, the status text
+// above (nothing read, nothing reported), "request or response body error for
+// url (...)" also when the package outgrows the memory the process can get,
+// or the signature check's texts (after on_finished).
+Result<ByteBuffer> download_release(const ReleaseHandle& release, const DownloadOptions& options,
+                                    const DownloadProgress& progress);
+
+}  // namespace zolvi::updater
