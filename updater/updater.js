@@ -37,20 +37,29 @@
     }
 
     // Downloads and verifies the release, keeping the bytes in the shell for
-    // install(). `onEvent` receives the progress messages.
+    // install(). `onEvent` receives the progress messages: "Started", one
+    // "Progress" per chunk, "Finished" (the end of the transfer; the
+    // signature is checked after it).
     async download(onEvent, options) {
       const rid = await invoke("plugin:updater|download", {
         ...callOptions(options),
         onEvent: progressChannel(onEvent),
         rid: this.rid,
       });
+      const replaced = this.#downloadedBytes;
       this.#downloadedBytes = new Resource(rid);
+      // Only the newest download can be installed through this object; the
+      // bytes of an older one would stay in the shell for nothing.
+      if (replaced) replaced.close().catch(() => {});
     }
 
+    // Installs the downloaded bytes; on Windows the client ends on success. A
+    // failed install keeps them for another attempt.
     async install() {
-      if (!this.#downloadedBytes) throw "Update.install called before Update.download";
-      await invoke("plugin:updater|install", { updateRid: this.rid, bytesRid: this.#downloadedBytes.rid });
-      this.#downloadedBytes = undefined;
+      const bytes = this.#downloadedBytes;
+      if (!bytes) throw "Update.install called before Update.download";
+      await invoke("plugin:updater|install", { updateRid: this.rid, bytesRid: bytes.rid });
+      if (this.#downloadedBytes === bytes) this.#downloadedBytes = undefined;
     }
 
     async downloadAndInstall(onEvent, options) {
