@@ -144,9 +144,6 @@ Result<ByteBuffer> download_release(const ReleaseHandle& release, const Download
   std::optional<std::uint64_t> content_length;
   bool out_of_memory = false;
   ByteBuffer buffer;
-  // A pre-hashed signature's digest is taken chunk by chunk as they arrive;
-  // what it gives is only looked at after the whole body is in.
-  MinisignVerifier verifier(release.signature, release.config.pubkey);
   ResponseSink sink{
       .on_head =
           [&](const HttpResponseHead& head) {
@@ -164,7 +161,6 @@ Result<ByteBuffer> download_release(const ReleaseHandle& release, const Download
               out_of_memory = true;
               return BodyAction::kStop;
             }
-            verifier.update(std::span(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()));
             return BodyAction::kContinue;
           },
   };
@@ -178,7 +174,10 @@ Result<ByteBuffer> download_release(const ReleaseHandle& release, const Download
   if (status < 200 || status > 299) return make_error(download_status_failure_text(status));
 
   if (progress.on_finished) progress.on_finished();
-  Status verified = verifier.finish(buffer.bytes());
+  // One pass over the whole package once it is in: on a fast link the
+  // transfer is bound by the processor, and hashing while receiving costs
+  // more than it saves.
+  Status verified = verify_signature(buffer.bytes(), release.signature, release.config.pubkey);
   if (!verified) return verified.take_error();
   return buffer;
 }

@@ -148,83 +148,48 @@ Result<MinisignSignature> read_signature(std::string_view base64_text) {
   return signature;
 }
 
-struct MinisignVerifier::Digest {
-  crypto_generichash_state state;
-};
-
-namespace {
-
-// An empty span may carry a null pointer; libsodium is handed a real one.
-const std::uint8_t* bytes_of(std::span<const std::uint8_t> data) {
-  static constexpr std::uint8_t kNoBytes[1] = {0};
-  return data.empty() ? kNoBytes : data.data();
-}
-
-// The checks after reading, in order: key ids, the Ed25519 signature over
-// `signed_message` (the data, or its digest), the global signature.
-Status check_signatures(const MinisignPublicKey& key, const MinisignSignature& signature,
-                        std::span<const std::uint8_t> signed_message) {
-  if (signature.key_id != key.key_id) return fail(kDifferentKey);
+Status verify_signature(std::span<const std::uint8_t> data, std::string_view signature_base64,
+                        std::string_view public_key_base64) {
+  auto key = read_public_key(public_key_base64);
+  if (!key) return key.take_error();
+  auto signature = read_signature(signature_base64);
+  if (!signature) return signature.take_error();
+  if (signature->key_id != key->key_id) return fail(kDifferentKey);
 
   // Should libsodium ever fail to start, the release is refused rather than
   // trusted unchecked.
   if (!sodium_ready()) return fail(kVerificationFailed);
 
-  if (crypto_sign_verify_detached(signature.signature.data(), bytes_of(signed_message), signed_message.size(),
-                                  key.key.data()) != 0) {
-    return fail(kVerificationFailed);
+  // An empty span may carry a null pointer; libsodium is handed a real one.
+  static constexpr std::uint8_t kNoBytes[1] = {0};
+  const std::uint8_t* bytes = data.empty() ? kNoBytes : data.data();
+
+  bool signed_ok = false;
+  if (signature->algorithm == MinisignAlgorithm::kLegacy) {
+    signed_ok =
+        crypto_sign_verify_detached(signature->signature.data(), bytes, data.size(), key->key.data()) == 0;
+  } else {
+    // One pass over the release; only the digest is signed.
+    std::array<std::uint8_t, kPrehashSize> digest{};
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, digest.size());
+    crypto_generichash_update(&state, bytes, data.size());
+    crypto_generichash_final(&state, digest.data(), digest.size());
+    signed_ok = crypto_sign_verify_detached(signature->signature.data(), digest.data(), digest.size(),
+                                            key->key.data()) == 0;
   }
+  if (!signed_ok) return fail(kVerificationFailed);
 
   // The global signature binds the trusted comment to this signature.
-  const std::string& comment = signature.trusted_comment;
+  const std::string& comment = signature->trusted_comment;
   std::vector<std::uint8_t> global_message(kEd25519SignatureSize + comment.size());
-  std::copy(signature.signature.begin(), signature.signature.end(), global_message.begin());
+  std::copy(signature->signature.begin(), signature->signature.end(), global_message.begin());
   std::copy(comment.begin(), comment.end(), global_message.begin() + kEd25519SignatureSize);
-  if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(),
-                                  global_message.size(), key.key.data()) != 0) {
+  if (crypto_sign_verify_detached(signature->global_signature.data(), global_message.data(),
+                                  global_message.size(), key->key.data()) != 0) {
     return fail(kVerificationFailed);
   }
   return {};
-}
-
-}  // namespace
-
-Status verify_signature(std::span<const std::uint8_t> data, std::string_view signature_base64,
-                        std::string_view public_key_base64) {
-  MinisignVerifier verifier(signature_base64, public_key_base64);
-  verifier.update(data);
-  return verifier.finish(data);
-}
-
-MinisignVerifier::MinisignVerifier(std::string_view signature_base64, std::string_view public_key_base64)
-    : key_(read_public_key(public_key_base64)), signature_(read_signature(signature_base64)) {
-  if (signature_ && signature_->algorithm == MinisignAlgorithm::kPrehashed && sodium_ready()) {
-    digest_ = std::make_unique<Digest>();
-    crypto_generichash_init(&digest_->state, nullptr, 0, kPrehashSize);
-  }
-}
-
-MinisignVerifier::~MinisignVerifier() = default;
-
-void MinisignVerifier::update(std::span<const std::uint8_t> piece) {
-  // One pass over the release; only the digest is signed.
-  if (digest_) crypto_generichash_update(&digest_->state, bytes_of(piece), piece.size());
-}
-
-Status MinisignVerifier::finish(std::span<const std::uint8_t> data) {
-  // The key's faults come before the signature's, as when reading both at once.
-  if (!key_) return make_error(key_.error());
-  if (!signature_) return make_error(signature_.error());
-  if (signature_->algorithm == MinisignAlgorithm::kLegacy) return check_signatures(*key_, *signature_, data);
-  if (!digest_) {
-    // libsodium did not start (or finish() ran before): refused, never trusted unchecked.
-    if (signature_->key_id != key_->key_id) return fail(kDifferentKey);
-    return fail(kVerificationFailed);
-  }
-  std::array<std::uint8_t, kPrehashSize> digest{};
-  crypto_generichash_final(&digest_->state, digest.data(), digest.size());
-  digest_.reset();
-  return check_signatures(*key_, *signature_, digest);
 }
 
 }  // namespace zolvi::updater

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,31 +58,5 @@ Result<MinisignSignature> read_signature(std::string_view base64_text);
 // the result. `data` is only read, never copied. Any thread.
 Status verify_signature(std::span<const std::uint8_t> data, std::string_view signature_base64,
                         std::string_view public_key_base64);
-
-// The same check for data that arrives in pieces, as a download receives it:
-// the digest a pre-hashed signature covers is taken piece by piece, while each
-// piece is still in the cache, so finishing needs no second pass over the
-// data. finish() gives exactly what verify_signature() gives for the same
-// data and texts. One thread at a time.
-class MinisignVerifier {
- public:
-  MinisignVerifier(std::string_view signature_base64, std::string_view public_key_base64);
-  ~MinisignVerifier();
-  MinisignVerifier(const MinisignVerifier&) = delete;
-  MinisignVerifier& operator=(const MinisignVerifier&) = delete;
-
-  // The next piece of the data.
-  void update(std::span<const std::uint8_t> piece);
-
-  // `data` must be every piece given to update(), in order, in one block: a
-  // legacy signature covers the bytes themselves. Call once.
-  Status finish(std::span<const std::uint8_t> data);
-
- private:
-  struct Digest;
-  Result<MinisignPublicKey> key_;
-  Result<MinisignSignature> signature_;
-  std::unique_ptr<Digest> digest_;  // only for a readable pre-hashed signature
-};
 
 }  // namespace zolvi::updater

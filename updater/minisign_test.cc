@@ -351,42 +351,6 @@ TEST_F(Minisign, RefusesAnyChangedByte) {
   }
 }
 
-TEST_F(Minisign, VerifiesDataInPiecesAsItVerifiesItWhole) {
-  std::vector<std::uint8_t> changed = data_;
-  changed[data_.size() / 3] ^= 0x01;
-  const std::string edited = with_line(prehashed_, 2, "trusted comment: edited");
-  struct {
-    const char* name;
-    const std::vector<std::uint8_t>& data;
-    std::string signature;
-    std::string key;
-    std::string expected;
-  } cases[] = {
-      {"pre-hashed", data_, prehashed_, key_a_, "success"},
-      {"legacy", data_, legacy_, key_a_, "success"},
-      {"pre-hashed, data changed", changed, prehashed_, key_a_, std::string(kFailed)},
-      {"legacy, data changed", changed, legacy_, key_a_, std::string(kFailed)},
-      {"another key", data_, other_key_prehashed_, key_a_, std::string(kDifferentKey)},
-      {"edited trusted comment", data_, edited, key_a_, std::string(kFailed)},
-      {"key not minisign's", data_, prehashed_, "untrusted comment\nRWQ=\n", std::string(kInvalidEncoding)},
-      {"signature not minisign's", data_, "untrusted comment\n", key_a_, std::string(kInvalidEncoding)},
-  };
-  // Pieces of one byte, of a network chunk's size, and one piece of all.
-  for (std::size_t piece : {std::size_t{1}, std::size_t{16384}, data_.size()}) {
-    for (const auto& c : cases) {
-      const std::span<const std::uint8_t> data(c.data);
-      MinisignVerifier verifier(b64(c.signature), b64(c.key));
-      for (std::size_t offset = 0; offset < data.size(); offset += piece) {
-        verifier.update(data.subspan(offset, std::min(piece, data.size() - offset)));
-      }
-      EXPECT_EQ(describe(verifier.finish(data)), c.expected) << c.name << ", pieces of " << piece;
-      EXPECT_EQ(describe(verify_signature(data, b64(c.signature), b64(c.key))), c.expected) << c.name;
-    }
-  }
-  MinisignVerifier nothing(b64(sign("a", {}, Variant::kPrehashed, "")), b64(key_a_));
-  EXPECT_EQ(describe(nothing.finish({})), "success") << "no piece at all";
-}
-
 TEST_F(Minisign, RefusesMalformedInputWithTheFirstFaultInCheckingOrder) {
   const std::string& sig = prehashed_;
   const std::string key_comment = line_of(key_a_, 0) + "\n";
