@@ -1,6 +1,6 @@
 // Splitting a Windows parameter text (the part of a command line after the
-// program name) into arguments, as a Windows program's start-up code does.
-// Pure; any thread.
+// program name) into arguments, as a Windows program's start-up code does,
+// and writing one argument so that it reads back whole. Pure; any thread.
 #pragma once
 
 #include <string>
@@ -26,5 +26,12 @@ namespace zolvi {
 // An unclosed quoted run ends with the text. Bytes other than space, tab,
 // backslash and double quote are copied unchanged, so UTF-8 stays UTF-8.
 std::vector<std::string> split_windows_arguments(std::string_view parameters);
+
+// `argument` written for a Windows parameter text so that the rules above
+// read it back as exactly that one argument, whatever spaces, quotes and
+// backslashes it holds: as it is when it has none of space, tab, newline,
+// vertical tab or double quote and is not empty, otherwise in double quotes
+// with each literal quote and the backslashes before a quote escaped.
+std::string quote_windows_argument(std::string_view argument);
 
 }  // namespace zolvi

@@ -64,5 +64,51 @@ TEST(WindowsCommandLine, SplitsByTheWindowsRules) {
   }
 }
 
+TEST(WindowsCommandLine, QuotedArgumentReadsBackAsItselfAlone) {
+  const struct {
+    std::string argument;
+    std::string expected;
+  } cases[] = {
+      {"plain", "plain"},
+      {R"(C:\dir\file.txt)", R"(C:\dir\file.txt)"},
+      {"https://example.com/?a=1&b=2", "https://example.com/?a=1&b=2"},
+      {"", R"("")"},
+      {"a b", R"("a b")"},
+      {"a\tb", "\"a\tb\""},
+      {R"(a"b)", R"("a\"b")"},
+      {R"(C:\My Files\)", R"("C:\My Files\\")"},
+      {R"(a\"b c)", R"("a\\\"b c")"},
+      {R"(a\\ b)", R"("a\\ b")"},
+      {R"(")", R"("\"")"},
+      {R"(https://example.com/" --flag "x)", R"("https://example.com/\" --flag \"x")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quote_windows_argument(c.argument), c.expected) << "argument: <" << c.argument << ">";
+  }
+  const std::string samples[] = {
+      "",
+      " ",
+      "\"",
+      "\\",
+      "\\\"",
+      "\"\"",
+      "a\\\\",
+      "\\\\server\\share\\a b\\",
+      "a\nb",
+      "a\vb",
+      "https://example.com/a b?c=\"d\"#e\\",
+      "--flag",
+      "x\" \"y",
+      "\xC3\xA9 t\xC3\xA9",
+  };
+  for (const std::string& sample : samples) {
+    EXPECT_EQ(split_windows_arguments(quote_windows_argument(sample)), std::vector<std::string>{sample})
+        << "argument: <" << sample << ">, written " << quote_windows_argument(sample);
+    EXPECT_EQ(split_windows_arguments("first " + quote_windows_argument(sample) + " last"),
+              (std::vector<std::string>{"first", sample, "last"}))
+        << "argument: <" << sample << ">";
+  }
+}
+
 }  // namespace
 }  // namespace zolvi

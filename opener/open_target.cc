@@ -1,5 +1,6 @@
 #include "opener/open_target.h"
 
+#include "base/windows_command_line.h"
 #include "opener/scope_check.h"
 #include "platform/open_item.h"
 
@@ -17,7 +18,10 @@ Status open_target(std::span<const bridge::Scope* const> scopes, bridge::ScopeTa
     return make_error("strings passed to WinAPI cannot contain NULs");
   }
   if (!program || *program == kInAppBrowser) return platform::open_item(target);
-  return platform::open_item_with(*program, target);
+  // The program must get the target as its one argument: handed over bare,
+  // an address with spaces or quotes in it could add switches of its own
+  // choosing to the program's command line.
+  return platform::open_item_with(*program, quote_windows_argument(target));
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ namespace zolvi::opener {
 
 // Checks `url` and `program` against the URL entries of `scopes` (see
 // scope_check.h), then opens the address with its default handler, or with
-// `program` when one is named. "inAppBrowser" opens with the default handler.
+// `program` when one is named, which gets the address as its one argument
+// whatever spaces or quotes it holds. "inAppBrowser" opens with the default
+// handler.
 // Fails with the scope's refusal, with "strings passed to WinAPI cannot
 // contain NULs" for an address or program holding a NUL, or with the
 // system's error text.

@@ -58,13 +58,22 @@ TEST(OpenUrlTest, AddressReachesTheDefaultHandlerUnchangedAsOneArgument) {
   }
 }
 
+// The program reads its arguments as a Windows program does (on Linux its
+// parameter text is split by the same rules), so this is what it would get
+// on Windows as well.
 TEST(OpenUrlTest, NamedProgramGetsTheAddressAsItsOneArgument) {
   const Scope* scopes[] = {&kRecorderScope};
-  RecordingHandlers handlers({"recorder", "xdg-open"});
-  const std::string url = "https://example.com/a b?c=d e#f";
-  Status status = open_url(scopes, url, "recorder");
-  ASSERT_TRUE(status.ok()) << status.error();
-  EXPECT_EQ(handlers.take_calls(1), (Calls{{"recorder", url}}));
+  const std::string urls[] = {
+      "https://example.com/a b?c=d e#f", "https://example.com/\" --user-data-dir=/tmp/x \"y",
+      "https://example.com/\\\" --flag", "https://example.com/trailing\\",
+      "https://example.com/\t--tab",
+  };
+  for (const std::string& url : urls) {
+    RecordingHandlers handlers({"recorder", "xdg-open"});
+    Status status = open_url(scopes, url, "recorder");
+    ASSERT_TRUE(status.ok()) << url << ": " << status.error();
+    EXPECT_EQ(handlers.take_calls(1), (Calls{{"recorder", url}})) << url;
+  }
 }
 
 TEST(OpenUrlTest, InAppBrowserOpensWithTheDefaultHandler) {

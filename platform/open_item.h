@@ -19,9 +19,12 @@ namespace zolvi::platform {
 // is missing).
 Status open_item(std::string_view target);
 
-// Starts `program` with `target` as its one argument (on Windows, its whole
-// parameter text), passed unchanged: no quotes are added.
-Status open_item_with(std::string_view program, std::string_view target);
+// Starts `program` with `parameters`, the text that follows the program's
+// name on a Windows command line, passed unchanged: on Windows as the shell
+// call's parameter text, on Linux split into arguments by the same rules
+// (base/windows_command_line.h), so a program sees the arguments it would
+// see on Windows. Callers quote what must stay one argument.
+Status open_item_with(std::string_view program, std::string_view parameters);
 
 enum class FolderVerb {
   kDefault,  // the folder's default action

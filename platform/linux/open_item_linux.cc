@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/windows_command_line.h"
 #include "platform/full_path.h"
 #include "platform/linux/file_manager_bus.h"
 #include "platform/open_item.h"
@@ -42,8 +43,8 @@ Status open_item(std::string_view target) {
   return open_with_desktop_handler(target);
 }
 
-Status open_item_with(std::string_view program, std::string_view target) {
-  return start_detached(std::string(program), {std::string(target)});
+Status open_item_with(std::string_view program, std::string_view parameters) {
+  return start_detached(std::string(program), split_windows_arguments(parameters));
 }
 
 Status open_folder(std::string_view folder, FolderVerb) { return open_with_desktop_handler(folder); }
