@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace zolvi::opener::testing {
 
@@ -100,6 +102,7 @@ Result<std::unique_ptr<StandInFileManager>> StandInFileManager::start(StandInAns
   if (manager->folder_.path().empty()) return make_error("no folder for the record");
   std::vector<std::string> argv = {ZOLVI_STAND_IN_FILE_MANAGER, manager->folder_ / "calls"};
   if (answer == StandInAnswer::kRefuse) argv.push_back("--refuse");
+  if (answer == StandInAnswer::kHold) argv.push_back("--hold");
   std::string line;
   auto process = TestProcess::start(argv, line);
   if (!process) return process.take_error();
@@ -119,6 +122,15 @@ std::vector<std::vector<std::string>> StandInFileManager::calls() const {
     calls.push_back(std::move(call));
   }
   return calls;
+}
+
+std::vector<std::vector<std::string>> StandInFileManager::wait_for_calls(std::size_t count) const {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    auto recorded = calls();
+    if (recorded.size() >= count || std::chrono::steady_clock::now() > give_up) return recorded;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace zolvi::opener::testing

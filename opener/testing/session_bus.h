@@ -47,7 +47,11 @@ class TestSessionBus {
   std::optional<ScopedEnvironment> environment_;
 };
 
-enum class StandInAnswer { kShow, kRefuse };
+enum class StandInAnswer {
+  kShow,    // answers every call with success
+  kRefuse,  // answers every call with an error
+  kHold,    // never answers; callers get NoReply once the stand-in ends
+};
 
 // The stand-in file manager on the bus in DBUS_SESSION_BUS_ADDRESS, started
 // once it owns its name.
@@ -58,6 +62,10 @@ class StandInFileManager {
   // Every call answered so far, in order: the method, the URIs, then the
   // startup id.
   std::vector<std::vector<std::string>> calls() const;
+
+  // Waits until `count` calls have been recorded, or a generous minute has
+  // passed, and returns calls() then.
+  std::vector<std::vector<std::string>> wait_for_calls(std::size_t count) const;
 
  private:
   StandInFileManager() = default;

@@ -5,11 +5,13 @@
 // its call recorded:
 //   <method> TAB <uri> TAB <uri> ... TAB <startup id> LF
 //
-//   stand_in_file_manager RECORD_FILE [--refuse]
+//   stand_in_file_manager RECORD_FILE [--refuse | --hold]
 //
 // With --refuse every call is recorded and then answered with the error
-// org.freedesktop.DBus.Error.Failed. Prints "ready" on standard output once
-// the name is owned; runs until it is killed. Exits 1 when the name is
+// org.freedesktop.DBus.Error.Failed; with --hold every call is recorded and
+// never answered, like a file manager that hangs (its callers get the bus's
+// NoReply error once the stand-in ends). Prints "ready" on standard output
+// once the name is owned; runs until it is killed. Exits 1 when the name is
 // taken or the bus cannot be reached.
 
 #include <fcntl.h>
@@ -40,9 +42,11 @@ constexpr char kIntrospection[] =
     "  </interface>"
     "</node>";
 
+enum class Answer { kShow, kRefuse, kHold };
+
 struct Service {
   int record = -1;
-  bool refuse = false;
+  Answer answer = Answer::kShow;
   GDBusNodeInfo* introspection = nullptr;
 };
 
@@ -63,10 +67,16 @@ void on_call(GDBusConnection*, const char*, const char*, const char*, const char
                                                "record failed");
     return;
   }
-  if (service->refuse) {
-    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", "refused");
-  } else {
-    g_dbus_method_invocation_return_value(invocation, nullptr);
+  switch (service->answer) {
+    case Answer::kShow:
+      g_dbus_method_invocation_return_value(invocation, nullptr);
+      break;
+    case Answer::kRefuse:
+      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", "refused");
+      break;
+    case Answer::kHold:
+      // The invocation stays unanswered until the process ends.
+      break;
   }
 }
 
@@ -97,11 +107,12 @@ void on_name_lost(GDBusConnection*, const char* name, gpointer) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: stand_in_file_manager RECORD_FILE [--refuse]\n", stderr);
+    std::fputs("usage: stand_in_file_manager RECORD_FILE [--refuse | --hold]\n", stderr);
     return 2;
   }
   Service service;
-  service.refuse = argc > 2 && std::strcmp(argv[2], "--refuse") == 0;
+  if (argc > 2 && std::strcmp(argv[2], "--refuse") == 0) service.answer = Answer::kRefuse;
+  if (argc > 2 && std::strcmp(argv[2], "--hold") == 0) service.answer = Answer::kHold;
   service.record = open(argv[1], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (service.record < 0) {
     std::perror(argv[1]);
