@@ -3,11 +3,22 @@
 // and its operations.
 #pragma once
 
+#include "bridge/operation_set.h"
 #include "bridge/plugin.h"
 
 namespace zolvi::opener {
 
 // The plug-in the application registers.
 bridge::Plugin plugin();
+
+// The operations behind ScriptBridge.opener, as the plug-in registers them:
+//   open_url           {"url": text, "with": optional text}
+//   open_path          {"path": text, "with": optional text}
+//   reveal_item_in_dir {"paths": list of texts}
+// Each answers null once the system has taken the request, or the failure's
+// exact text. The scope of open_url and open_path is the one the call's
+// grants carry. The work runs off the main thread, so a slow file manager
+// or handler never holds up other calls.
+bridge::OperationSet operation_set();
 
 }  // namespace zolvi::opener
