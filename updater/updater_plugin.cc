@@ -4,6 +4,7 @@
 
 #include "bridge/bridge.h"
 #include "platform/executable_path.h"
+#include "platform/progress_window.h"
 #include "updater/check_options.h"
 #include "updater/download_payload.h"
 
@@ -41,11 +42,16 @@ Result<PreparedDownload> prepare_download(const bridge::Invocation& call, std::c
 // Runs the download, telling the page channel about it: "Started" with the
 // announced length just before the first chunk's "Progress", one "Progress"
 // per chunk, "Finished" after the last. The channel ends with the download.
-Result<ByteBuffer> download_with_progress(const PreparedDownload& prepared, const bridge::Channel& channel) {
+// `window`, when given, shows the bytes received so far.
+Result<ByteBuffer> download_with_progress(const PreparedDownload& prepared, const bridge::Channel& channel,
+                                          platform::ProgressWindow* window) {
   bool first_chunk = true;
+  std::uint64_t received = 0;
   DownloadProgress progress{
       .on_chunk =
           [&](std::size_t chunk_length, std::optional<std::uint64_t> content_length) {
+            received += chunk_length;
+            if (window) window->set(received, content_length);
             if (first_chunk) {
               first_chunk = false;
               nlohmann::ordered_json data;
@@ -76,22 +82,32 @@ const std::vector<bridge::Param>& download_params() {
   return params;
 }
 
+// Whether a download shows the native progress window: the one the user
+// waits on after agreeing to an update (download_and_install) does, since the
+// page shows none.
+enum class ShowProgress { kNo, kYes };
+
 // What a download call does with the verified bytes, on its own thread.
 using AfterDownload =
     std::function<void(bridge::Invocation& call, const ReleaseHandle& release, ByteBuffer bytes)>;
 
 // The download and download_and_install operations: the handle is looked up
 // and copied when the call arrives, the rest runs on the call's own thread.
-bridge::Handler download_handler(std::chrono::seconds stall_limit, AfterDownload after) {
-  return [stall_limit, after = std::move(after)](bridge::Invocation call) {
+bridge::Handler download_handler(std::chrono::seconds stall_limit, ShowProgress show, AfterDownload after) {
+  return [stall_limit, show, after = std::move(after)](bridge::Invocation call) {
     // Made first, so that a refused call still ends the page's channel.
     auto channel = call.channel("onEvent");
     if (!channel) return call.responder.reject(channel.error());
     auto prepared = prepare_download(call, stall_limit);
     if (!prepared) return call.responder.reject(prepared.error());
     std::move(call).continue_in_background(
-        [prepared = std::move(*prepared), channel = *channel, after](bridge::Invocation& call) {
-          auto bytes = download_with_progress(prepared, channel);
+        [prepared = std::move(*prepared), channel = *channel, show, after](bridge::Invocation& call) {
+          std::unique_ptr<platform::ProgressWindow> window;
+          if (show == ShowProgress::kYes)
+            window = platform::ProgressWindow::open(prepared.release.app_name, prepared.release.version);
+          auto bytes = download_with_progress(prepared, channel, window.get());
+          // The window goes with the transfer, whatever its outcome.
+          window.reset();
           if (!bytes) return call.responder.reject(bytes.error());
           after(call, prepared.release, std::move(*bytes));
         });
@@ -142,14 +158,15 @@ bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext>
           });
 
   set.add("download", download_params(),
-          download_handler(options.stall_limit, [](bridge::Invocation& call, const ReleaseHandle&,
-                                                   ByteBuffer bytes) {
-            bridge::ResourceId rid = call.resources->add(std::make_shared<UpdatePayload>(std::move(bytes)));
-            call.responder.resolve(rid);
-          }));
+          download_handler(options.stall_limit, ShowProgress::kNo,
+                           [](bridge::Invocation& call, const ReleaseHandle&, ByteBuffer bytes) {
+                             bridge::ResourceId rid =
+                                 call.resources->add(std::make_shared<UpdatePayload>(std::move(bytes)));
+                             call.responder.resolve(rid);
+                           }));
 
   set.add("download_and_install", download_params(),
-          download_handler(options.stall_limit,
+          download_handler(options.stall_limit, ShowProgress::kYes,
                            [hand_off = options.hand_off](bridge::Invocation& call,
                                                          const ReleaseHandle& release, ByteBuffer bytes) {
                              Status handed = hand_off(release, bytes.bytes());
