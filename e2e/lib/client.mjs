@@ -5,8 +5,8 @@
 //   await client.page.locator("#username").fill("x");
 //   await client.close();
 //
-// startClient({ profileDir, env, headless = true, extraArgs = [] }) runs
-// $ZOLVI_TEST_DIR/zolvi with
+// startClient({ profileDir, env, headless = true, extraArgs = [], args = [] })
+// runs $ZOLVI_TEST_DIR/zolvi with the command-line arguments `args` and
 //   WEBVIEW2_USER_DATA_FOLDER          profileDir (a fresh temporary folder,
 //                                      removed by close(), when not given)
 //   WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS  --remote-debugging-port=0 so that
@@ -80,7 +80,7 @@ export function spawnClient({ profileDir, env = {}, args = [] } = {}) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function startClient({ profileDir, env = {}, headless = true, extraArgs = [], timeoutMs = 20000 } = {}) {
+export async function startClient({ profileDir, env = {}, headless = true, extraArgs = [], args = [], timeoutMs = 20000 } = {}) {
   const ownProfile = !profileDir;
   profileDir ??= mkdtempSync(path.join(os.tmpdir(), "zolvi-client-"));
   const portFile = path.join(profileDir, "DevToolsActivePort");
@@ -88,6 +88,7 @@ export async function startClient({ profileDir, env = {}, headless = true, extra
 
   const { proc, stderr, exited } = spawnClient({
     profileDir,
+    args,
     env: {
       WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: testBrowserArgs({ headless, extraArgs }).join(" "),
       ...env,

@@ -21,6 +21,10 @@
 //                                                   of the body, then a wait
 //                                                   before the rest
 //   { path, redirect: location, status = 302 }      a redirect
+//   { path, ..., holdAfterBytes }                   the head and that many
+//                                                   bytes of the body, then
+//                                                   the rest once the test
+//                                                   calls releaseHeld()
 //   { path, ..., chunked: true, chunkSize = 4096 }  no Content-Length: chunked
 //                                                   encoding, one write per
 //                                                   piece, each on a later turn
@@ -73,6 +77,7 @@ export class UpdateServer {
   #maxRequests;
   #lifetimeTimer;
   #timers = new Set();
+  #held = [];
   #stopped = false;
   #onRequestSeen;
   #onStopped;
@@ -93,6 +98,18 @@ export class UpdateServer {
 
   get origin() {
     return `https://127.0.0.1:${this.port}`;
+  }
+
+  /** How many replies a holdAfterBytes rule holds back now. */
+  get heldCount() {
+    return this.#held.length;
+  }
+
+  /** Sends the rest of every reply that a holdAfterBytes rule holds back. */
+  releaseHeld() {
+    const held = this.#held;
+    this.#held = [];
+    for (const send of held) send();
   }
 
   /** Replaces the rules for the requests that follow. */
@@ -120,6 +137,7 @@ export class UpdateServer {
     clearTimeout(this.#lifetimeTimer);
     for (const timer of this.#timers) clearTimeout(timer);
     this.#timers.clear();
+    this.#held = [];
     await new Promise((resolve) => {
       this.#server.close(() => resolve());
       this.#server.closeAllConnections();
@@ -243,6 +261,14 @@ export class UpdateServer {
     }
     if (rule.stallAfterBytes !== undefined) {
       res.write(bytes.subarray(0, rule.stallAfterBytes));
+      return;
+    }
+    if (rule.holdAfterBytes !== undefined) {
+      const first = Math.min(rule.holdAfterBytes, bytes.length);
+      res.write(bytes.subarray(0, first));
+      this.#held.push(() => {
+        if (!res.destroyed) res.end(bytes.subarray(first));
+      });
       return;
     }
     if (!rule.bodyDelayMs) {
