@@ -312,8 +312,8 @@ class Download : public ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(setup_error_.empty()) << setup_error_; }
 
-  void start(const nlohmann::json& rules) {
-    auto started = UpdateServer::start(rules);
+  void start(const nlohmann::json& rules, UpdateServer::Proxy proxy = UpdateServer::Proxy::kNone) {
+    auto started = UpdateServer::start(rules, proxy);
     ASSERT_TRUE(started.ok()) << started.error();
     server_ = std::move(started).value();
   }
@@ -599,6 +599,47 @@ TEST_F(Download, TheCallersHeadersReplaceTheChecks) {
   auto stored = operations.table().get<ReleaseResource>(rid);
   ASSERT_TRUE(stored.ok());
   EXPECT_EQ((*stored)->release().headers.size(), 2u) << "the stored handle is never changed";
+}
+
+TEST_F(Download, GoesThroughTheProxyTheCheckWasGiven) {
+  start({{{"path", "/pkg"}, {"file", package_file_}}}, UpdateServer::Proxy::kConnect);
+  Operations operations;
+  ReleaseHandle handle = release("/pkg", prehashed_);
+  handle.proxy = Url::parse(server_->proxy_origin()).value();
+  Outcome outcome = operations.call(kDownload, {{"rid", operations.add(handle)}});
+  EXPECT_TRUE(outcome.answer.resolved) << outcome;
+  auto tunnel = server_->next_request();
+  ASSERT_TRUE(tunnel);
+  EXPECT_EQ((*tunnel)["connect"], "127.0.0.1:" + std::to_string(server_->port()));
+  auto request = server_->next_request();
+  ASSERT_TRUE(request);
+  EXPECT_EQ((*request)["url"], "/pkg");
+}
+
+TEST_F(Download, HonoursTheCertificateSwitchOfTheSettings) {
+  start({{{"path", "/pkg"}, {"file", package_file_}}});
+  // Roots that do not hold the test CA: the server's certificate is untrusted.
+  const std::string test_roots = std::getenv("SSL_CERT_FILE");
+  ::setenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt", 1);
+  struct {
+    const char* name;
+    bool accept_invalid_certs;
+    Answer expected;  // resolved(true): a payload id
+  } cases[] = {
+      {"checked", false, rejected("error sending request for url (" + url("/pkg") + ")")},
+      {"dangerousAcceptInvalidCerts", true, resolved(true)},
+  };
+  for (const auto& c : cases) {
+    Operations operations;
+    ReleaseHandle handle = release("/pkg", prehashed_);
+    handle.config.dangerous_accept_invalid_certs = c.accept_invalid_certs;
+    Outcome outcome = operations.call(kDownload, {{"rid", operations.add(handle)}});
+    EXPECT_EQ(outcome.answer.resolved, c.expected.resolved) << c.name << ": " << outcome;
+    if (!c.expected.resolved) {
+      EXPECT_EQ(outcome.answer, c.expected) << c.name;
+    }
+  }
+  ::setenv("SSL_CERT_FILE", test_roots.c_str(), 1);
 }
 
 TEST_F(Download, RefusesBadArgumentsBeforeAnyRequest) {
