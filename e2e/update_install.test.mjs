@@ -65,16 +65,46 @@ function release(signature) {
   };
 }
 
-// Processes whose command line names the profile folder: the runtime's.
-function processesUsing(profileDir) {
-  const found = [];
+// Every process, as pid: { parent, started }, from /proc; `started` (the
+// start time in clock ticks) tells a process from a later one with its pid.
+function processTable() {
+  const table = new Map();
   for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
     try {
-      const cmdline = readFileSync(`/proc/${pid}/cmdline`, "utf8");
-      if (cmdline.includes(`--user-data-dir=${profileDir}\0`)) found.push(Number(pid));
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      table.set(Number(pid), { parent: Number(fields[1]), started: fields[19] });
     } catch {}
   }
+  return table;
+}
+
+// The processes below `root`: the runtime's browser and its helpers.
+function descendants(root) {
+  const table = processTable();
+  const found = [];
+  const visit = (parent) => {
+    for (const [pid, entry] of table) {
+      if (entry.parent !== parent) continue;
+      found.push({ pid, started: entry.started });
+      visit(pid);
+    }
+  };
+  visit(root);
   return found;
+}
+
+// Those of `processes` that still run (a zombie no longer does).
+function stillRunning(processes) {
+  const table = processTable();
+  return processes.filter(({ pid, started }) => {
+    if (table.get(pid)?.started !== started) return false;
+    try {
+      return !/^State:\s+Z/m.test(readFileSync(`/proc/${pid}/status`, "utf8"));
+    } catch {
+      return false;
+    }
+  });
 }
 
 async function waitUntil(condition, what) {
@@ -203,6 +233,8 @@ describe("installing an update from the start page", { skip: !hasDisplay || !has
 
     // While the transfer waits halfway, the progress window shows.
     await waitUntil(() => updates.heldCount === 1, "the download to reach the server");
+    const runtime = descendants(client.proc.pid);
+    assert.ok(runtime.length > 1, "the runtime's browser and its helpers run");
     await waitUntil(() => windowsNamed("Zolvi v0.3.0").length === 1, "the progress window");
     screenshot("update-progress-window.png");
     updates.releaseHeld();
@@ -233,7 +265,7 @@ describe("installing an update from the start page", { skip: !hasDisplay || !has
 
     // Nothing of the runtime stays behind, and the progress window went
     // with the client.
-    await waitUntil(() => processesUsing(client.profileDir).length === 0, "the runtime to end");
+    await waitUntil(() => stillRunning(runtime).length === 0, "the runtime to end");
     assert.deepEqual(windowsNamed("Zolvi v0.3.0"), []);
   });
 
