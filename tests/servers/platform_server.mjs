@@ -54,6 +54,8 @@ function corsHeaders(origin) {
 //                                    chunks without Content-Length
 //   { endless: true, status }        headers and the start of a body, then nothing
 //                                    more until the server stops
+// or a function that is given each sign-in request's record and returns one
+// of them.
 export class PlatformServer {
   #server;
   #reply = { status: 200, json: { token: "test-token" } };
@@ -195,11 +197,11 @@ export class PlatformServer {
       if (this.requests.length >= this.#maxRequests) {
         res.on("finish", () => this.stop());
       }
-      this.#route(req, res);
+      this.#route(req, res, record);
     });
   }
 
-  #route(req, res) {
+  #route(req, res, record) {
     const origin = req.headers.origin;
     const pathname = req.url.split("?")[0];
 
@@ -218,7 +220,8 @@ export class PlatformServer {
       return;
     }
     if (pathname === "/api/auth/login" && req.method === "POST") {
-      this.#answerLogin(res, this.#reply, corsHeaders(origin));
+      const reply = typeof this.#reply === "function" ? this.#reply(record) : this.#reply;
+      this.#answerLogin(res, reply, corsHeaders(origin));
       return;
     }
     if (pathname === "/" && req.method === "GET") {
