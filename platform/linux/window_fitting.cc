@@ -44,7 +44,7 @@ void WindowFitter::fit(DevToolsPipe& pipe, const std::string& session, const std
       session, [this, &pipe, session, target, attempts](Result<json> reply) {
         if (!reply || !alive_(session)) return;
         const json& value = (*reply)["result"].value("value", json());
-        if (!value.is_array() || value.size() != 5) return;
+        if (!value.is_array() || value.size() != 7) return;
         for (const json& number : value) {
           if (!number.is_number()) return;
         }
@@ -64,7 +64,6 @@ void WindowFitter::fit(DevToolsPipe& pipe, const std::string& session, const std
         }
         double frame_width = outer_width - inner_width;
         double frame_height = outer_height - inner_height;
-        if (frame_width == kEstimatedFrameWidth && frame_height == kEstimatedFrameHeight) return;
         // Chromium's frame has equal side borders; the rest of the height is
         // the title bar (and a bottom border as wide as a side border).
         double side = frame_width / 2;
@@ -72,11 +71,21 @@ void WindowFitter::fit(DevToolsPipe& pipe, const std::string& session, const std
                            std::llround(side * scale), std::llround(side * scale)};
         json bounds = {{"width", std::lround(window_.width + frame_width)},
                        {"height", std::lround(window_.height + frame_height)}};
+        bool placed = true;
         if (window_.place) {
           if (auto position = window_.place(frame, scale)) {
             bounds["left"] = std::lround(position->x);
             bounds["top"] = std::lround(position->y);
+            placed = std::lround(value[5].get<double>()) == bounds["left"] &&
+                     std::lround(value[6].get<double>()) == bounds["top"];
           }
+        }
+        // The window may not have taken the size it was opened with (the
+        // desktop, or the runtime's own memory of a window, can decide
+        // otherwise): what counts is the client area the page sees.
+        if (std::lround(inner_width) == std::lround(window_.width) &&
+            std::lround(inner_height) == std::lround(window_.height) && placed) {
+          return;
         }
         pipe.send(
             "Browser.getWindowForTarget", {{"targetId", target}}, {}, [&pipe, bounds](Result<json> found) {
