@@ -25,14 +25,12 @@
 #include "base/result.h"
 #include "updater/byte_buffer.h"
 #include "updater/release_handle.h"
+#include "updater/transport.h"
 
 namespace zolvi::updater {
 
-// How long a download may receive less than a byte a second before it fails
-// with the body error text: a server that stops sending mid-body (or never
-// answers) must not hold a download for ever. Slow links still deliver far
-// more than that.
-inline constexpr std::chrono::seconds kDownloadStallLimit{120};
+// The stall limit of every updater request (transport.h).
+inline constexpr std::chrono::seconds kDownloadStallLimit = kStallLimit;
 
 struct DownloadOptions {
   // The whole request, body included; none: no limit of its own.
