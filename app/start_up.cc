@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/plugins.h"
+#include "platform/command_line.h"
 #include "platform/thread.h"
 
 namespace zolvi::app {
@@ -31,7 +32,7 @@ Result<ShellConfig> build_config_on_worker(const std::function<Result<ShellConfi
 }
 
 int run(int argc, char** argv) {
-  std::vector<std::string> arguments(argv, argv + argc);
+  std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
   std::vector<bridge::Plugin> plugins = client_plugins();
 
   auto config = build_config_on_worker([] {

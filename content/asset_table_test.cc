@@ -65,6 +65,9 @@ TEST(CompiledAssets, MainScriptIsFilledInFromTheBuildSettings) {
 }
 
 TEST(CompiledAssets, MainScriptHashMatchesOpenssl) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the openssl tool runs on the build machine, not beside the Windows build's tests";
+#endif
   const AssetTable table = make_compiled_asset_table();
   ASSERT_EQ(table.script_hashes().size(), 1u);
 

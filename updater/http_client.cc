@@ -3,10 +3,10 @@
 #include <curl/curl.h>
 
 #include <climits>
-#include <cstdlib>
 #include <mutex>
 
 #include "base/strings.h"
+#include "platform/certificate_roots.h"
 
 namespace zolvi::updater {
 namespace {
@@ -241,14 +241,19 @@ Result<std::unique_ptr<HttpClient>> HttpClient::create(HttpClientOptions options
   }
 
   // The certificate roots: OpenSSL's own environment settings win over the
-  // system's bundle, for users behind an inspecting proxy and for tests.
-  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) {
-    set(curl_easy_setopt(curl, CURLOPT_CAINFO, file));
-    set(curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, file));
+  // system's store, for users behind an inspecting proxy and for tests.
+  const platform::CertificateRoots roots = platform::certificate_roots();
+  if (roots.file) {
+    set(curl_easy_setopt(curl, CURLOPT_CAINFO, roots.file->c_str()));
+    set(curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, roots.file->c_str()));
   }
-  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) {
-    set(curl_easy_setopt(curl, CURLOPT_CAPATH, dir));
-    set(curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, dir));
+  if (roots.folder) {
+    set(curl_easy_setopt(curl, CURLOPT_CAPATH, roots.folder->c_str()));
+    set(curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, roots.folder->c_str()));
+  }
+  if (roots.revocation == platform::RevocationCheck::kBestEffort) {
+    set(curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT)));
+    set(curl_easy_setopt(curl, CURLOPT_PROXY_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT)));
   }
   long verify_peer = options.certificate_check == CertificateCheck::kOn ? 1L : 0L;
   long verify_host = options.hostname_check == HostnameCheck::kOn ? 2L : 0L;

@@ -4,7 +4,8 @@
 // and the two TLS switches. The body is streamed to a callback.
 //
 // Trust: the system's certificate roots, or, as OpenSSL-based tools do, the
-// file named by SSL_CERT_FILE and the folder named by SSL_CERT_DIR when set.
+// file named by SSL_CERT_FILE and (on Linux) the folder named by SSL_CERT_DIR
+// when set (platform/certificate_roots.h).
 //
 // Failures carry the texts the page sees, built by http_error_text():
 // "builder error" when the client cannot be made (an unusable proxy),

@@ -1,22 +1,46 @@
-// Page side of the host's bindings on WebView2 (packed at build time by the
-// Windows build). WebView2 has no bindings of its own: each binding name
-// becomes a global function that posts its text to the host, and the host's
-// calls into a page arrive as web messages holding the function text and its
-// JSON argument. `__ZOLVI_BINDING_NAMES__` is replaced with a JSON array of
-// names when the host packs the script.
+// Page side of the host's bindings on WebView2, put into every document
+// before any other script. WebView2 has no bindings of its own: each binding
+// name becomes a global function that posts its text to the host as a web
+// message, and the host's messages to the page arrive as web messages
+// {document, receiver, message}: the shim calls the page's own global
+// function `receiver` with `message`, plain JSON data. No script text
+// crosses between host and page.
+//
+// Every document draws a random name for itself and sends it with each call;
+// the host addresses its messages to that name, and a message for another
+// document of the same frame (one that was answered after the frame moved
+// on) is dropped. The runtime, not this name, tells the host which page
+// called.
+//
+// `__ZOLVI_BINDING_NAMES__` becomes a JSON array of the names when the host
+// starts.
 (() => {
-  const webview = window.chrome && window.chrome.webview;
-  if (!webview) return;
-  for (const name of __ZOLVI_BINDING_NAMES__) {
-    Object.defineProperty(window, name, {
-      value: (payload) => webview.postMessage({ binding: name, payload: String(payload) }),
-      configurable: false,
+  "use strict";
+  const names = __ZOLVI_BINDING_NAMES__;
+  const webview = globalThis.chrome && globalThis.chrome.webview;
+  if (!webview || Object.prototype.hasOwnProperty.call(globalThis, "__zolviBindingShim")) return;
+  Object.defineProperty(globalThis, "__zolviBindingShim", { value: true });
+
+  // Taken before any page script runs, so a page cannot swap them underneath.
+  const post = webview.postMessage.bind(webview);
+  const listen = webview.addEventListener.bind(webview);
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  const documentName = Array.from(bytes, (byte) => byte.toString(16).padStart(2, "0")).join("");
+
+  for (const binding of names) {
+    Object.defineProperty(globalThis, binding, {
+      value: (payload) => post({ binding, document: documentName, payload: String(payload) }),
       writable: false,
+      configurable: false,
+      enumerable: false,
     });
   }
-  webview.addEventListener("message", (event) => {
-    const message = event.data;
-    if (!message || typeof message.functionDeclaration !== "string") return;
-    (0, eval)("(" + message.functionDeclaration + ")")(message.argument);
+
+  listen("message", (event) => {
+    const data = event.data;
+    if (!data || typeof data !== "object" || data.document !== documentName) return;
+    if (typeof data.receiver !== "string") return;
+    const receive = globalThis[data.receiver];
+    if (typeof receive === "function") receive(data.message);
   });
 })();

@@ -1,8 +1,10 @@
 // Windows: folders go to Explorer through SHOpenFolderAndSelectItems,
 // everything else through ShellExecuteExW.
+// clang-format off
+#include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
+// clang-format on
 
 #include <string>
 

@@ -1,19 +1,32 @@
-// Windows: the WebView2 loader finds the runtime (and honours
-// WEBVIEW2_BROWSER_EXECUTABLE_FOLDER and its other settings by itself).
-#include <WebView2.h>
+// Windows: the runtime is whatever WebView2Loader.dll (beside the executable)
+// finds; it honours WEBVIEW2_BROWSER_EXECUTABLE_FOLDER and its other
+// settings by itself. A loader that cannot be loaded means no runtime, and
+// says why on standard error.
 #include <windows.h>
 
+#include <cstdio>
+#include <string>
+
 #include "platform/web_view_runtime.h"
+#include "platform/windows/webview2_loader.h"
 
 namespace zolvi::platform {
 
 std::optional<WebViewRuntime> find_webview_runtime() {
+  auto loader = load_webview2_loader();
+  if (!loader) {
+    std::string line = "cannot load the WebView2 loader " + loader.error() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    return std::nullopt;
+  }
   LPWSTR version = nullptr;
-  HRESULT result = GetAvailableCoreWebView2BrowserVersionString(nullptr, &version);
-  bool found = SUCCEEDED(result) && version != nullptr;
+  const HRESULT result = loader->available_browser_version(nullptr, &version);
+  const bool found = SUCCEEDED(result) && version != nullptr && *version != L'\0';
   CoTaskMemFree(version);
   if (!found) return std::nullopt;
-  // The loader picks the executable itself; nothing to name here.
+  // The loader picks the runtime's executable itself when the environment is
+  // created; there is nothing to name here.
   return WebViewRuntime{};
 }
 

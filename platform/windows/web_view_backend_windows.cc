@@ -1,0 +1,779 @@
+// The web view backend on Windows: a Win32 window whose client area a
+// WebView2 controller fills, on the Win32 message loop of the main thread.
+//
+// Start: the window opens with the configured client size, centred where the
+// host asks, with the icon group of the executable's resources. The loader
+// (webview2_loader.h) creates the environment for the profile folder and the
+// browser arguments, the environment creates the controller, and only when
+// every page script is in place (AddScriptToExecuteOnDocumentCreated, the
+// binding shim first) does the web view go to the start address. Requests
+// for the local origin are answered through WebResourceRequested from the
+// host's handler, never from the network.
+//
+// Bindings travel as web messages (binding_shim.js). The runtime names the
+// document that posted each one (its Source), in the top-level document or
+// in an iframe (ICoreWebView2Frame2); the backend reports one context per
+// frame document to the host, and posts answers back to that frame as JSON,
+// addressed to that document.
+//
+// post() wakes the loop through a message-only window, so tasks also run
+// while a modal loop (a script dialog, a window being moved) has the thread.
+// clang-format off
+#include <windows.h>
+#include <shellscalingapi.h>
+#include <shlwapi.h>
+// clang-format on
+
+#include <cmath>
+#include <cwchar>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/system_error.h"
+#include "platform/web_view_backend.h"
+#include "platform/windows/com_handler.h"
+#include "platform/windows/utf16.h"
+#include "platform/windows/webview2.h"
+#include "platform/windows/webview2_loader.h"
+#include "platform/windows/window_metrics.h"
+
+namespace zolvi::platform {
+
+namespace packed {
+std::string_view binding_shim();  // platform/windows/binding_shim.js
+}  // namespace packed
+
+namespace {
+
+using json = nlohmann::json;
+using Microsoft::WRL::ComPtr;
+
+constexpr wchar_t kWindowClass[] = L"ZolviWindow";
+constexpr wchar_t kTaskWindowClass[] = L"ZolviTasks";
+constexpr UINT kRunTasks = WM_APP + 1;
+// The executable's icon group (app/windows/zolvi.rc).
+constexpr WORD kIconGroup = 32512;
+
+// The one web view is the backend's one scope; its top-level document is
+// the frame "main", iframes are "frame-1", "frame-2" and so on.
+const std::string kScope = "main";
+const std::string kMainFrame = "main";
+
+// The oldest runtime this host asks the loader for: WebView2's first
+// release, which has every interface the host cannot do without. Later
+// interfaces (frames, drops) are asked for and used when present.
+constexpr wchar_t kTargetBrowserVersion[] = L"86.0.0.0";
+
+std::string hresult_text(HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring_view message(buffer ? buffer : L"", length);
+  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n')) message.remove_suffix(1);
+  std::string text =
+      message.empty() ? std::string("HRESULT ") + code : to_utf8(message) + " (HRESULT " + code + ")";
+  if (buffer) LocalFree(buffer);
+  return text;
+}
+
+// A text WebView2 returned, which the caller must free.
+std::string take_text(LPWSTR text) {
+  if (!text) return {};
+  std::string out = to_utf8(text);
+  CoTaskMemFree(text);
+  return out;
+}
+
+// UTF-8 to UTF-16 for texts that go to WebView2, which takes what it is
+// given; invalid sequences become U+FFFD rather than failing the call.
+std::wstring widen(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+// scheme://host[:port] of an http(s) address, or "" for anything else, as
+// the host compares them.
+std::string http_origin(std::string_view url) {
+  const std::size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return {};
+  const std::string_view scheme = url.substr(0, scheme_end);
+  if (scheme != "http" && scheme != "https") return {};
+  return std::string(url.substr(0, url.find_first_of("/?#", scheme_end + 3)));
+}
+
+const wchar_t* reason_phrase(int status) {
+  switch (status) {
+    case 200:
+      return L"OK";
+    case 404:
+      return L"Not Found";
+    case 500:
+      return L"Internal Server Error";
+    default:
+      return L"";
+  }
+}
+
+std::wstring copy_of(LPCWSTR text) { return text ? std::wstring(text) : std::wstring(); }
+
+HRESULT give_text(const std::wstring& text, LPWSTR* value) {
+  if (!value) return E_POINTER;
+  *value = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+  if (!*value) return E_OUTOFMEMORY;
+  std::wmemcpy(*value, text.c_str(), text.size() + 1);
+  return S_OK;
+}
+
+// What the host asks of its environment: the browser arguments and the
+// oldest runtime it accepts; language and sign-on stay WebView2's defaults.
+class EnvironmentOptions final : public ComObject<EnvironmentOptions, ICoreWebView2EnvironmentOptions> {
+ public:
+  explicit EnvironmentOptions(std::wstring arguments)
+      : ComObject(&kTable), arguments_(std::move(arguments)) {}
+
+ private:
+  friend class ComObject<EnvironmentOptions, ICoreWebView2EnvironmentOptions>;
+  ~EnvironmentOptions() = default;
+
+  static HRESULT STDMETHODCALLTYPE get_arguments(ICoreWebView2EnvironmentOptions* object, LPWSTR* value) {
+    return give_text(self(object)->arguments_, value);
+  }
+  static HRESULT STDMETHODCALLTYPE put_arguments(ICoreWebView2EnvironmentOptions* object, LPCWSTR value) {
+    self(object)->arguments_ = copy_of(value);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE get_language(ICoreWebView2EnvironmentOptions* object, LPWSTR* value) {
+    return give_text(self(object)->language_, value);
+  }
+  static HRESULT STDMETHODCALLTYPE put_language(ICoreWebView2EnvironmentOptions* object, LPCWSTR value) {
+    self(object)->language_ = copy_of(value);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE get_target(ICoreWebView2EnvironmentOptions* object, LPWSTR* value) {
+    return give_text(self(object)->target_, value);
+  }
+  static HRESULT STDMETHODCALLTYPE put_target(ICoreWebView2EnvironmentOptions* object, LPCWSTR value) {
+    self(object)->target_ = copy_of(value);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE get_sign_on(ICoreWebView2EnvironmentOptions* object, BOOL* value) {
+    if (!value) return E_POINTER;
+    *value = self(object)->sign_on_;
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE put_sign_on(ICoreWebView2EnvironmentOptions* object, BOOL value) {
+    self(object)->sign_on_ = value;
+    return S_OK;
+  }
+
+  static constexpr ICoreWebView2EnvironmentOptionsVtbl kTable = {
+      kUnknownSlots, &get_arguments, &put_arguments, &get_language, &put_language,
+      &get_target,   &put_target,    &get_sign_on,   &put_sign_on};
+
+  std::wstring arguments_;
+  std::wstring language_;
+  std::wstring target_ = kTargetBrowserVersion;
+  BOOL sign_on_ = FALSE;
+};
+
+class WindowsBackend final : public WebViewBackend {
+ public:
+  explicit WindowsBackend(WebViewEvents& events);
+  ~WindowsBackend() override;
+
+  void post(std::function<void()> task) override;
+  Result<int> run(std::function<Status()> on_ready) override;
+  Status open_window(const WebViewOptions& options, std::span<const std::string> scripts,
+                     std::span<const std::string> bindings) override;
+  void deliver(const std::string& scope, std::int64_t context, std::string_view receiver,
+               const nlohmann::json& message) override;
+  const std::string& runtime_version() const override { return runtime_version_; }
+
+ private:
+  // A frame of the web view: the top-level document's, or an iframe's.
+  struct Frame {
+    ComPtr<ICoreWebView2Frame2> frame;  // null for the main frame
+    std::int64_t context = 0;           // the current document's context, 0 before its first call
+    std::string document;               // the name the shim drew for that document
+    std::string origin;
+  };
+
+  static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK task_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT on_window_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void run_tasks();
+
+  Status create_window(const WindowOptions& window);
+  void on_environment(HRESULT result, ICoreWebView2Environment* environment);
+  void on_controller(HRESULT result, ICoreWebView2Controller* controller);
+  Status set_up_web_view();
+  Status add_scripts_then_navigate();
+  void on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
+  void on_frame_created(ICoreWebView2FrameCreatedEventArgs* args);
+  void on_message(const std::string& frame_id, ICoreWebView2WebMessageReceivedEventArgs* args);
+  void forget_destroyed_frames();
+  void fill_client_area();
+  void fail(std::string what, HRESULT result);
+  void fail(std::string message);
+
+  WebViewEvents& events_;
+  DWORD thread_id_ = 0;
+  HWND task_window_ = nullptr;
+  bool com_initialised_ = false;
+
+  std::mutex tasks_mutex_;
+  std::deque<std::function<void()>> tasks_;
+
+  // Set by open_window.
+  std::vector<std::string> scripts_;
+  std::vector<std::string> bindings_;
+  std::string start_url_;
+  std::string local_host_;
+  WindowOptions window_options_;
+
+  HWND window_ = nullptr;
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2Controller> controller_;
+  ComPtr<ICoreWebView2> web_view_;
+  std::map<std::string, Frame> frames_;
+  std::map<std::int64_t, std::string> context_frames_;  // context → frame id
+  std::int64_t next_context_ = 1;
+  int next_frame_ = 1;
+  std::string runtime_version_;
+
+  std::optional<std::string> failure_;
+};
+
+WindowsBackend::WindowsBackend(WebViewEvents& events) : events_(events), thread_id_(GetCurrentThreadId()) {
+  // Sizes are physical pixels of the monitor the window is on, and the web
+  // view draws sharp at every scale. Before any window of the process.
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW tasks{};
+  tasks.cbSize = sizeof tasks;
+  tasks.lpfnWndProc = &WindowsBackend::task_procedure;
+  tasks.hInstance = instance;
+  tasks.lpszClassName = kTaskWindowClass;
+  RegisterClassExW(&tasks);
+  task_window_ =
+      CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
+}
+
+WindowsBackend::~WindowsBackend() {
+  frames_.clear();
+  if (controller_) controller_->Close();
+  web_view_.Reset();
+  controller_.Reset();
+  environment_.Reset();
+  if (window_) {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+  }
+  if (task_window_) {
+    SetWindowLongPtrW(task_window_, GWLP_USERDATA, 0);
+    DestroyWindow(task_window_);
+  }
+  if (com_initialised_) CoUninitialize();
+}
+
+void WindowsBackend::post(std::function<void()> task) {
+  bool wake;
+  {
+    std::lock_guard lock(tasks_mutex_);
+    wake = tasks_.empty();
+    tasks_.push_back(std::move(task));
+  }
+  // One wake-up message stands for every task queued until it is handled.
+  if (wake) PostMessageW(task_window_, kRunTasks, 0, 0);
+}
+
+void WindowsBackend::run_tasks() {
+  std::deque<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(tasks_mutex_);
+    tasks.swap(tasks_);
+  }
+  for (auto& task : tasks) task();
+}
+
+Result<int> WindowsBackend::run(std::function<Status()> on_ready) {
+  // WebView2 lives in a single-threaded apartment on the thread of its loop.
+  com_initialised_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  if (!task_window_) return make_error("cannot create the task window: " + last_system_error_text());
+  post([this, on_ready = std::move(on_ready)] {
+    if (Status ready = on_ready(); !ready) fail(ready.take_error().message);
+  });
+  MSG message{};
+  int status = 0;
+  for (;;) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) {
+      status = static_cast<int>(message.wParam);
+      break;
+    }
+    if (got == -1) {
+      fail("the message loop failed: " + last_system_error_text());
+      break;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  if (failure_) return make_error(*failure_);
+  return status;
+}
+
+void WindowsBackend::fail(std::string message) {
+  if (failure_) return;
+  failure_ = std::move(message);
+  PostQuitMessage(1);
+}
+
+void WindowsBackend::fail(std::string what, HRESULT result) { fail(what + ": " + hresult_text(result)); }
+
+Status WindowsBackend::open_window(const WebViewOptions& options, std::span<const std::string> scripts,
+                                   std::span<const std::string> bindings) {
+  auto loader = load_webview2_loader();
+  if (!loader) return make_error("cannot load the WebView2 loader " + loader.error());
+  scripts_.assign(scripts.begin(), scripts.end());
+  bindings_.assign(bindings.begin(), bindings.end());
+  start_url_ = options.start_url;
+  local_host_ = options.local_host;
+  window_options_ = options.window;
+
+  if (Status created = create_window(window_options_); !created) return created;
+
+  auto folder = to_wide(options.user_data_folder);
+  if (!folder) return make_error("cannot use the profile folder: " + folder.error());
+  // The loader adds WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS and honours the
+  // other WEBVIEW2_* settings itself.
+  auto environment_options = make_com_object<EnvironmentOptions>(widen(options.browser_arguments));
+  auto created = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      [this](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+        on_environment(result, environment);
+        return S_OK;
+      });
+  const HRESULT started =
+      loader->create_environment(nullptr, folder->c_str(), environment_options.Get(), created.Get());
+  if (FAILED(started)) return make_error("cannot create the web view environment: " + hresult_text(started));
+  return {};
+}
+
+Status WindowsBackend::create_window(const WindowOptions& window) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.style = CS_HREDRAW | CS_VREDRAW;
+  window_class.lpfnWndProc = &WindowsBackend::window_procedure;
+  window_class.hInstance = instance;
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  window_class.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconGroup), IMAGE_ICON,
+                                                     GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                                                     LR_DEFAULTCOLOR | LR_SHARED));
+  window_class.hIconSm = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(kIconGroup), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                 GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR | LR_SHARED));
+  window_class.lpszClassName = kWindowClass;
+  RegisterClassExW(&window_class);
+
+  // The window opens on the primary monitor, at its scale.
+  HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  UINT dpi = USER_DEFAULT_SCREEN_DPI, dpi_y = USER_DEFAULT_SCREEN_DPI;
+  if (!monitor || FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi, &dpi_y))) dpi = GetDpiForSystem();
+  const double scale = dpi / static_cast<double>(USER_DEFAULT_SCREEN_DPI);
+  const FrameExtents frame = standard_window_frame(dpi);
+  const double width = std::max(window.width, window.min_width.value_or(0));
+  const double height = std::max(window.height, window.min_height.value_or(0));
+  const int outer_width = static_cast<int>(std::lround(width * scale) + frame.left + frame.right);
+  const int outer_height = static_cast<int>(std::lround(height * scale) + frame.top + frame.bottom);
+  int x = CW_USEDEFAULT;
+  int y = CW_USEDEFAULT;
+  if (window.place) {
+    if (std::optional<LogicalPoint> at = window.place(frame, scale)) {
+      x = static_cast<int>(std::lround(at->x * scale));
+      y = static_cast<int>(std::lround(at->y * scale));
+    }
+  }
+
+  auto title = to_wide(window.title);
+  if (!title) return make_error("cannot use the window title: " + title.error());
+  window_ = CreateWindowExW(0, kWindowClass, title->c_str(), WS_OVERLAPPEDWINDOW, x, y, outer_width,
+                            outer_height, nullptr, nullptr, instance, this);
+  if (!window_) return make_error("cannot create the main window: " + last_system_error_text());
+  ShowWindow(window_, SW_SHOWNORMAL);
+  UpdateWindow(window_);
+  return {};
+}
+
+LRESULT CALLBACK WindowsBackend::task_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<WindowsBackend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == kRunTasks && self) {
+    self->run_tasks();
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT CALLBACK WindowsBackend::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  // WM_GETMINMAXINFO comes before WM_NCCREATE, while the window knows no
+  // backend yet.
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<WindowsBackend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(window, message, wparam, lparam);
+  return self->on_window_message(window, message, wparam, lparam);
+}
+
+LRESULT WindowsBackend::on_window_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_GETMINMAXINFO: {
+      // The smallest client area, in logical pixels, at the window's scale.
+      const UINT dpi = GetDpiForWindow(window);
+      const FrameExtents frame = standard_window_frame(dpi);
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+      const double scale = dpi / static_cast<double>(USER_DEFAULT_SCREEN_DPI);
+      if (window_options_.min_width) {
+        limits->ptMinTrackSize.x =
+            static_cast<LONG>(std::lround(*window_options_.min_width * scale) + frame.left + frame.right);
+      }
+      if (window_options_.min_height) {
+        limits->ptMinTrackSize.y =
+            static_cast<LONG>(std::lround(*window_options_.min_height * scale) + frame.top + frame.bottom);
+      }
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_SIZE:
+      fill_client_area();
+      return 0;
+    case WM_MOVE:
+    case WM_MOVING:
+      if (controller_) controller_->NotifyParentWindowPositionChanged();
+      break;
+    case WM_SETFOCUS:
+      if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      return 0;
+    case WM_DESTROY:
+      // The one window is gone: so are its web view and the loop.
+      frames_.clear();
+      context_frames_.clear();
+      if (controller_) controller_->Close();
+      web_view_.Reset();
+      controller_.Reset();
+      window_ = nullptr;
+      events_.scope_closed(kScope);
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+void WindowsBackend::fill_client_area() {
+  if (!controller_ || !window_) return;
+  RECT bounds;
+  GetClientRect(window_, &bounds);
+  controller_->put_Bounds(bounds);
+}
+
+void WindowsBackend::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
+  if (FAILED(result) || !environment) return fail("cannot create the web view environment", result);
+  environment_ = environment;
+  LPWSTR version = nullptr;
+  if (SUCCEEDED(environment_->get_BrowserVersionString(&version))) runtime_version_ = take_text(version);
+  if (!window_) return;  // closed meanwhile
+  auto created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      [this](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+        on_controller(result, controller);
+        return S_OK;
+      });
+  const HRESULT asked = environment_->CreateCoreWebView2Controller(window_, created.Get());
+  if (FAILED(asked)) fail("cannot create the web view", asked);
+}
+
+void WindowsBackend::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
+  if (FAILED(result) || !controller) return fail("cannot create the web view", result);
+  if (!window_) {
+    controller->Close();
+    return;
+  }
+  controller_ = controller;
+  if (const HRESULT got = controller_->get_CoreWebView2(&web_view_); FAILED(got) || !web_view_)
+    return fail("cannot reach the web view", got);
+  fill_client_area();
+  if (Status ready = set_up_web_view(); !ready) fail(ready.take_error().message);
+}
+
+Status WindowsBackend::set_up_web_view() {
+  auto check = [](const char* what, HRESULT result) -> Status {
+    if (FAILED(result)) return make_error(std::string(what) + ": " + hresult_text(result));
+    return {};
+  };
+
+  ComPtr<ICoreWebView2Settings> settings;
+  if (Status got = check("cannot read the web view's settings", web_view_->get_Settings(&settings)); !got)
+    return got;
+  settings->put_IsScriptEnabled(TRUE);
+  settings->put_IsWebMessageEnabled(TRUE);
+  settings->put_AreDefaultScriptDialogsEnabled(TRUE);
+  settings->put_IsZoomControlEnabled(window_options_.zoom_keys == ZoomKeys::kOn ? TRUE : FALSE);
+
+  // Files dropped from outside go to the host, which takes no action on
+  // them, instead of replacing the page. Runtimes without the switch keep
+  // their own behaviour.
+  if (window_options_.file_drops == FileDrops::kToHost) {
+    ComPtr<ICoreWebView2Controller4> controller4;
+    if (SUCCEEDED(controller_.As(&controller4)) && controller4) controller4->put_AllowExternalDrop(FALSE);
+  }
+
+  // Everything under the local origin is answered here.
+  const std::wstring filter = widen("http://" + local_host_ + "/*");
+  if (Status added = check(
+          "cannot intercept the local origin",
+          web_view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
+      !added)
+    return added;
+  EventRegistrationToken token;
+  web_view_->add_WebResourceRequested(
+      make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+          [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+            on_resource_requested(args);
+            return S_OK;
+          })
+          .Get(),
+      &token);
+
+  frames_[kMainFrame] = Frame{};
+  web_view_->add_WebMessageReceived(
+      make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
+          [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+            on_message(kMainFrame, args);
+            return S_OK;
+          })
+          .Get(),
+      &token);
+  // Iframes post to their own frame object; runtimes without it give iframes
+  // no bridge.
+  ComPtr<ICoreWebView2_4> web_view4;
+  if (SUCCEEDED(web_view_.As(&web_view4)) && web_view4) {
+    web_view4->add_FrameCreated(
+        make_handler<ICoreWebView2FrameCreatedEventHandler>([this](ICoreWebView2*,
+                                                                   ICoreWebView2FrameCreatedEventArgs* args)
+                                                                -> HRESULT {
+          on_frame_created(args);
+          return S_OK;
+        }).Get(),
+        &token);
+  }
+  web_view_->add_NavigationCompleted(
+      make_handler<ICoreWebView2NavigationCompletedEventHandler>(
+          [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) -> HRESULT {
+            forget_destroyed_frames();
+            return S_OK;
+          })
+          .Get(),
+      &token);
+  // The runtime's own processes: without its browser process the web view is
+  // gone for good.
+  web_view_->add_ProcessFailed(
+      make_handler<ICoreWebView2ProcessFailedEventHandler>([this](ICoreWebView2*,
+                                                                  ICoreWebView2ProcessFailedEventArgs* args)
+                                                               -> HRESULT {
+        COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
+        args->get_ProcessFailedKind(&kind);
+        if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)
+          fail("the web view runtime ended unexpectedly");
+        return S_OK;
+      }).Get(),
+      &token);
+
+  return add_scripts_then_navigate();
+}
+
+// The scripts are added one after the other, and the start page is asked for
+// only once the runtime has confirmed the last of them, so that no document
+// of the client ever runs without them.
+Status WindowsBackend::add_scripts_then_navigate() {
+  json names = bindings_;
+  std::string shim(packed::binding_shim());
+  constexpr std::string_view kSlot = "__ZOLVI_BINDING_NAMES__";
+  shim.replace(shim.find(kSlot), kSlot.size(), names.dump());
+  auto scripts = std::make_shared<std::vector<std::wstring>>();
+  scripts->push_back(widen(shim));
+  for (const std::string& script : scripts_) scripts->push_back(widen(script));
+
+  auto add_next = std::make_shared<std::function<void(std::size_t)>>();
+  *add_next = [this, scripts, add_next](std::size_t index) {
+    if (!web_view_) return;
+    if (index == scripts->size()) {
+      const std::wstring start = widen(start_url_);
+      if (const HRESULT navigated = web_view_->Navigate(start.c_str()); FAILED(navigated))
+        fail("cannot open the start page", navigated);
+      return;
+    }
+    const HRESULT asked = web_view_->AddScriptToExecuteOnDocumentCreated(
+        (*scripts)[index].c_str(),
+        make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+            [this, add_next, index](HRESULT result, LPCWSTR) -> HRESULT {
+              if (FAILED(result)) {
+                fail("cannot add the page scripts", result);
+              } else {
+                (*add_next)(index + 1);
+              }
+              return S_OK;
+            })
+            .Get());
+    if (FAILED(asked)) fail("cannot add the page scripts", asked);
+  };
+  (*add_next)(0);
+  return {};
+}
+
+void WindowsBackend::on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args->get_Request(&request)) || !request || !environment_) return;
+  LPWSTR uri = nullptr;
+  if (FAILED(request->get_Uri(&uri))) return;
+  const HttpReply reply = events_.local_request(take_text(uri));
+
+  std::string headers;
+  for (const HttpHeader& header : reply.headers) {
+    if (!headers.empty()) headers += "\r\n";
+    headers += header.name + ": " + header.value;
+  }
+  // SHCreateMemStream copies the bytes; the response takes its own reference
+  // to the stream, ours goes at the end.
+  IStream* body = SHCreateMemStream(reinterpret_cast<const BYTE*>(reply.body.data()),
+                                    static_cast<UINT>(reply.body.size()));
+  if (!body) return;
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  const std::wstring wide_headers = widen(headers);
+  if (SUCCEEDED(environment_->CreateWebResourceResponse(body, reply.status, reason_phrase(reply.status),
+                                                        wide_headers.c_str(), &response))) {
+    args->put_Response(response.Get());
+  }
+  body->Release();
+}
+
+void WindowsBackend::on_frame_created(ICoreWebView2FrameCreatedEventArgs* args) {
+  forget_destroyed_frames();
+  ComPtr<ICoreWebView2Frame> created;
+  if (FAILED(args->get_Frame(&created)) || !created) return;
+  Frame frame;
+  if (FAILED(created.As(&frame.frame)) || !frame.frame) return;  // no messages from it
+  const std::string id = "frame-" + std::to_string(next_frame_++);
+  EventRegistrationToken token;
+  frame.frame->add_WebMessageReceived(
+      make_handler<ICoreWebView2FrameWebMessageReceivedEventHandler>(
+          [this, id](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* message) -> HRESULT {
+            on_message(id, message);
+            return S_OK;
+          })
+          .Get(),
+      &token);
+  frames_[id] = std::move(frame);
+}
+
+// Iframes that are gone: their contexts and addresses go with them.
+void WindowsBackend::forget_destroyed_frames() {
+  for (auto it = frames_.begin(); it != frames_.end();) {
+    BOOL destroyed = FALSE;
+    if (!it->second.frame || FAILED(it->second.frame->IsDestroyed(&destroyed)) || !destroyed) {
+      ++it;
+      continue;
+    }
+    if (it->second.context) {
+      context_frames_.erase(it->second.context);
+      events_.context_destroyed(kScope, it->second.context);
+    }
+    events_.frame_address(kScope, it->first, {});
+    it = frames_.erase(it);
+  }
+}
+
+void WindowsBackend::on_message(const std::string& frame_id, ICoreWebView2WebMessageReceivedEventArgs* args) {
+  auto found = frames_.find(frame_id);
+  if (found == frames_.end()) return;
+  Frame& frame = found->second;
+  // The runtime says which document posted: that address decides where the
+  // call comes from, never anything the page wrote.
+  LPWSTR source_text = nullptr;
+  LPWSTR message_text = nullptr;
+  if (FAILED(args->get_Source(&source_text))) return;
+  std::string source = take_text(source_text);
+  if (FAILED(args->get_WebMessageAsJson(&message_text))) return;
+  const json message = json::parse(take_text(message_text), nullptr, /*allow_exceptions=*/false);
+  if (!message.is_object()) return;
+  auto text = [&message](const char* name) -> const std::string* {
+    auto member = message.find(name);
+    return member != message.end() && member->is_string() ? &member->get_ref<const std::string&>() : nullptr;
+  };
+  const std::string* binding = text("binding");
+  const std::string* document = text("document");
+  const std::string* payload = text("payload");
+  if (!binding || !document || !payload) return;
+
+  // A document the frame did not show before: a new context, and the last
+  // one's is gone.
+  std::string origin = http_origin(source);
+  if (frame.context == 0 || frame.document != *document || frame.origin != origin) {
+    if (frame.context) {
+      context_frames_.erase(frame.context);
+      events_.context_destroyed(kScope, frame.context);
+    }
+    frame.context = next_context_++;
+    frame.document = *document;
+    frame.origin = origin;
+    context_frames_[frame.context] = frame_id;
+    events_.context_created(kScope, frame.context, frame_id, std::move(origin));
+  }
+  events_.frame_address(kScope, frame_id, std::move(source));
+  events_.binding_called(kScope, frame.context, *binding, *payload);
+}
+
+void WindowsBackend::deliver(const std::string& scope, std::int64_t context, std::string_view receiver,
+                             const nlohmann::json& message) {
+  if (scope != kScope || !web_view_) return;
+  auto frame_id = context_frames_.find(context);
+  if (frame_id == context_frames_.end()) return;
+  auto found = frames_.find(frame_id->second);
+  if (found == frames_.end() || found->second.context != context) return;
+  const Frame& frame = found->second;
+  const json envelope = {{"document", frame.document}, {"receiver", receiver}, {"message", message}};
+  const std::wstring text = widen(envelope.dump());
+  if (frame.frame) {
+    frame.frame->PostWebMessageAsJson(text.c_str());
+  } else {
+    web_view_->PostWebMessageAsJson(text.c_str());
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<WebViewBackend> WebViewBackend::create(WebViewEvents& events) {
+  return std::make_unique<WindowsBackend>(events);
+}
+
+}  // namespace zolvi::platform
