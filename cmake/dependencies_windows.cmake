@@ -26,8 +26,8 @@ target_link_libraries(asio INTERFACE ws2_32 mswsock)
 # of that build, or a folder holding the programs themselves.
 if(CMAKE_CROSSCOMPILING)
   set(ZOLVI_HOST_TOOLS_DIR "" CACHE PATH
-      "Native build of this tree that holds the build-time programs (zolvi_asset_packer, zolvi_grant_table_gen)")
-  foreach(tool zolvi_asset_packer zolvi_grant_table_gen)
+      "Native build of this tree that holds the build-time programs (zolvi_asset_packer, zolvi_grant_table_gen, zolvi_icon_maker)")
+  foreach(tool zolvi_asset_packer zolvi_grant_table_gen zolvi_icon_maker)
     find_program(ZOLVI_HOST_${tool} ${tool} PATHS "${ZOLVI_HOST_TOOLS_DIR}" PATH_SUFFIXES tools bridge
                  NO_DEFAULT_PATH NO_CACHE)
     if(NOT ZOLVI_HOST_${tool})
