@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "bridge/bridge.h"
 #include "bridge/testing/test_support.h"
 #include "updater/testing/update_server.h"
@@ -126,8 +129,12 @@ class SilentListener {
     }
     port_ = ntohs(address.sin_port);
   }
-  ~SilentListener() { close(fd_); }
+  ~SilentListener() { close(); }
   std::uint16_t port() const { return port_; }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
 
  private:
   int fd_ = -1;
@@ -135,7 +142,7 @@ class SilentListener {
 };
 
 TEST(CheckConcurrency, ChecksStalledOnASilentServerHoldUpNoOtherCheck) {
-  SilentListener silent;  // outlives the bridge: the stalled checks end when it closes
+  SilentListener silent;
   bridge::testing::TestLoop loop;
   bridge::Bridge bridge(bridge::testing::client_bridge_options(loop));
   const std::string endpoint = "https://127.0.0.1:" + std::to_string(silent.port()) + "/updates";
@@ -149,6 +156,15 @@ TEST(CheckConcurrency, ChecksStalledOnASilentServerHoldUpNoOtherCheck) {
   ASSERT_TRUE(loop.run_until(1)) << "the check with a time limit got no answer";
   EXPECT_EQ(loop.delivered[0]["id"], 6);
   EXPECT_EQ(loop.payload(0), "error sending request for url (" + endpoint + ")");
+
+  // The stalled checks end when the listener resets their connections; the
+  // test waits for their threads, which would otherwise still be inside
+  // libcurl while the process exits.
+  silent.close();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (bridge.running_tasks() > 0 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(bridge.running_tasks(), 0) << "stalled checks still running after their server went";
 }
 
 }  // namespace
