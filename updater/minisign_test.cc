@@ -1,30 +1,21 @@
 #include "updater/minisign.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/base64.h"
-
-extern char** environ;
+#include "updater/testing/minisign_tool.h"
+#include "updater/testing/scratch_folder.h"
 
 namespace zolvi::updater {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::string_view kInvalidEncoding = "Invalid encoding in minisign data";
 constexpr std::string_view kUnsupported = "This signature algorithm is not supported by this implementation";
@@ -38,41 +29,6 @@ std::string not_utf8_text(std::string_view base64_text) {
   return "The signature " + std::string(base64_text) +
          " could not be decoded, please check if it is a valid base64 string. The signature must be the "
          "contents of the `.sig` file produced by the release packager, as a string.";
-}
-
-// Runs `argv` (argv[0] found through PATH) with /dev/null as input and both
-// output streams in `log`. Gives the exit status, or -1 when the program did
-// not start or did not exit normally.
-int run_program(const std::vector<std::string>& argv, const fs::path& log) {
-  std::vector<char*> args;
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string b64(std::string_view text) { return base64::encode(text); }
@@ -130,21 +86,18 @@ std::string with_blob(std::string_view file, std::size_t index,
 
 std::string repeat_byte(std::size_t count, char c) { return std::string(count, c); }
 
-enum class Variant { kPrehashed, kLegacy };
+using testing::SignatureKind;
 
-const char* name_of(Variant variant) { return variant == Variant::kPrehashed ? "pre-hashed" : "legacy"; }
+const char* name_of(SignatureKind kind) {
+  return kind == SignatureKind::kPrehashed ? "pre-hashed" : "legacy";
+}
 
 // Two key pairs made by the minisign tool, a release-sized file and
 // signatures of it, shared by the tests of this file and removed after them.
 class Minisign : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = ::testing::TempDir() + "zolvi_minisign.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      setup_error_ = "cannot make a temporary directory";
-      return;
-    }
-    dir_ = pattern;
+    scratch_ = std::make_unique<testing::ScratchFolder>();
     // Not a multiple of any block size, and every byte value occurs.
     data_.resize((1 << 20) + 3);
     std::uint32_t state = 12345;
@@ -152,54 +105,37 @@ class Minisign : public ::testing::Test {
       state = state * 1103515245u + 12345u;
       byte = static_cast<std::uint8_t>(state >> 16);
     }
-    if (!generate("a") || !generate("b")) return;
-    key_a_ = read_text(dir_ / "a.pub");
-    key_b_ = read_text(dir_ / "b.pub");
-    prehashed_ = sign("a", data_, Variant::kPrehashed, "release 0.3.0 \xC3\xBC");
-    legacy_ = sign("a", data_, Variant::kLegacy, "release 0.3.0 \xC3\xBC");
-    other_key_prehashed_ = sign("b", data_, Variant::kPrehashed, "release 0.3.0");
+    auto a = testing::SigningKey::generate(scratch_->path(), "a");
+    auto b = testing::SigningKey::generate(scratch_->path(), "b");
+    if (!a.ok() || !b.ok()) {
+      setup_error_ = !a.ok() ? a.error() : b.error();
+      return;
+    }
+    signer_a_ = *a;
+    key_a_ = a->public_key_file();
+    key_b_ = b->public_key_file();
+    prehashed_ = sign(*a, data_, SignatureKind::kPrehashed, "release 0.3.0 \xC3\xBC");
+    legacy_ = sign(*a, data_, SignatureKind::kLegacy, "release 0.3.0 \xC3\xBC");
+    other_key_prehashed_ = sign(*b, data_, SignatureKind::kPrehashed, "release 0.3.0");
   }
 
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    if (!dir_.empty()) fs::remove_all(dir_, ignored);
-  }
+  static void TearDownTestSuite() { scratch_.reset(); }
 
   void SetUp() override { ASSERT_TRUE(setup_error_.empty()) << setup_error_; }
 
-  static bool minisign(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"minisign"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const fs::path log = dir_ / "minisign.log";
-    if (run_program(argv, log) == 0) return true;
-    std::string command;
-    for (const auto& arg : argv) command += arg + " ";
-    setup_error_ = "failed: " + command + "\n" + read_text(log);
-    return false;
+  // The signature file minisign writes for `data` with `key`; empty, with the
+  // reason kept for the tests, when minisign fails.
+  static std::string sign(const testing::SigningKey& key, std::span<const std::uint8_t> data,
+                          SignatureKind kind, const std::string& trusted_comment) {
+    auto signature = key.sign(data, kind, trusted_comment);
+    if (signature.ok()) return std::move(signature).value();
+    setup_error_ = signature.error();
+    return {};
   }
 
-  static bool generate(const std::string& name) {
-    return minisign(
-        {"-G", "-W", "-p", (dir_ / (name + ".pub")).string(), "-s", (dir_ / (name + ".key")).string()});
-  }
-
-  // The signature file minisign writes for `data` with key `key_name`.
-  static std::string sign(const std::string& key_name, std::span<const std::uint8_t> data, Variant variant,
-                          const std::string& trusted_comment) {
-    const fs::path file = dir_ / ("signed." + std::to_string(++signed_count_));
-    const fs::path signature = file.string() + ".minisig";
-    write_bytes(file, data);
-    std::vector<std::string> args{
-        "-S", "-s", (dir_ / (key_name + ".key")).string(), "-m", file.string(), "-x", signature.string()};
-    if (variant == Variant::kLegacy) args.push_back("-l");
-    if (!trusted_comment.empty()) args.insert(args.end(), {"-t", trusted_comment});
-    if (!minisign(args)) return {};
-    return read_text(signature);
-  }
-
-  static inline fs::path dir_;
+  static inline std::unique_ptr<testing::ScratchFolder> scratch_;
   static inline std::string setup_error_;
-  static inline int signed_count_ = 0;
+  static inline std::optional<testing::SigningKey> signer_a_;
   static inline std::vector<std::uint8_t> data_;
   static inline std::string key_a_;
   static inline std::string key_b_;
@@ -271,8 +207,8 @@ TEST_F(Minisign, AcceptsOtherLineEndsAndLayouts) {
 }
 
 TEST_F(Minisign, VerifiesASignatureOverNoBytes) {
-  for (Variant variant : {Variant::kPrehashed, Variant::kLegacy}) {
-    const std::string signature = sign("a", {}, variant, "");
+  for (SignatureKind variant : {SignatureKind::kPrehashed, SignatureKind::kLegacy}) {
+    const std::string signature = sign(*signer_a_, {}, variant, "");
     ASSERT_FALSE(signature.empty()) << setup_error_;
     const std::uint8_t one_byte[] = {0};
     EXPECT_EQ(describe(verify_signature({}, b64(signature), b64(key_a_))), "success") << name_of(variant);
@@ -320,8 +256,8 @@ TEST_F(Minisign, RefusesAnyChangedByte) {
       {"Ed25519 key first byte", Part::kKeyBlob, 10, kFailed},
       {"Ed25519 key last byte", Part::kKeyBlob, 41, kFailed},
   };
-  for (Variant variant : {Variant::kPrehashed, Variant::kLegacy}) {
-    const std::string& original = variant == Variant::kPrehashed ? prehashed_ : legacy_;
+  for (SignatureKind variant : {SignatureKind::kPrehashed, SignatureKind::kLegacy}) {
+    const std::string& original = variant == SignatureKind::kPrehashed ? prehashed_ : legacy_;
     for (const auto& c : cases) {
       std::vector<std::uint8_t> data = data_;
       std::string signature = original;
