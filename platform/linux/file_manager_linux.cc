@@ -11,6 +11,7 @@
 
 #include "platform/file_manager.h"
 #include "platform/linux/file_manager_bus.h"
+#include "platform/linux/library_symbol.h"
 
 namespace zolvi::platform {
 
@@ -52,29 +53,24 @@ struct Gio {
   void (*free)(void*);
 };
 
-template <typename F>
-bool load(void* library, const char* name, F& function) {
-  function = reinterpret_cast<F>(dlsym(library, name));
-  return function != nullptr;
-}
-
 // GLib cannot be unloaded once its types are registered, so the library is
 // never closed; opening it again is only a reference count.
 bool load_gio(Gio& gio) {
   void* library = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
   if (!library) return false;
-  return load(library, "g_dbus_address_get_for_bus_sync", gio.address_get_for_bus_sync) &&
-         load(library, "g_dbus_connection_new_for_address_sync", gio.connection_new_for_address_sync) &&
-         load(library, "g_dbus_connection_call_sync", gio.connection_call_sync) &&
-         load(library, "g_dbus_connection_close_sync", gio.connection_close_sync) &&
-         load(library, "g_object_unref", gio.object_unref) &&
-         load(library, "g_variant_new_strv", gio.variant_new_strv) &&
-         load(library, "g_variant_new_string", gio.variant_new_string) &&
-         load(library, "g_variant_new_tuple", gio.variant_new_tuple) &&
-         load(library, "g_variant_unref", gio.variant_unref) &&
-         load(library, "g_filename_to_uri", gio.filename_to_uri) &&
-         load(library, "g_dbus_error_get_remote_error", gio.dbus_error_get_remote_error) &&
-         load(library, "g_error_free", gio.error_free) && load(library, "g_free", gio.free);
+  return load_symbol(library, "g_dbus_address_get_for_bus_sync", gio.address_get_for_bus_sync) &&
+         load_symbol(library, "g_dbus_connection_new_for_address_sync",
+                     gio.connection_new_for_address_sync) &&
+         load_symbol(library, "g_dbus_connection_call_sync", gio.connection_call_sync) &&
+         load_symbol(library, "g_dbus_connection_close_sync", gio.connection_close_sync) &&
+         load_symbol(library, "g_object_unref", gio.object_unref) &&
+         load_symbol(library, "g_variant_new_strv", gio.variant_new_strv) &&
+         load_symbol(library, "g_variant_new_string", gio.variant_new_string) &&
+         load_symbol(library, "g_variant_new_tuple", gio.variant_new_tuple) &&
+         load_symbol(library, "g_variant_unref", gio.variant_unref) &&
+         load_symbol(library, "g_filename_to_uri", gio.filename_to_uri) &&
+         load_symbol(library, "g_dbus_error_get_remote_error", gio.dbus_error_get_remote_error) &&
+         load_symbol(library, "g_error_free", gio.error_free) && load_symbol(library, "g_free", gio.free);
 }
 
 // Answers of the bus or of an object that mean nobody serves the interface:

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/linux/library_symbol.h"
 #include "platform/monitor.h"
 
 namespace zolvi::platform {
@@ -29,12 +30,6 @@ struct X11 {
   void (*free_monitors)(XRRMonitorInfo*);
 };
 
-template <typename F>
-bool load(void* library, const char* name, F& function) {
-  function = library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
-  return function != nullptr;
-}
-
 // The first desktop's work area from the window manager (_NET_WORKAREA).
 std::optional<PixelRect> work_area(const X11& x, Display* display, Window root) {
   Atom type;
@@ -43,8 +38,8 @@ std::optional<PixelRect> work_area(const X11& x, Display* display, Window root) 
   unsigned char* data = nullptr;
   Atom atom = x.intern_atom(display, "_NET_WORKAREA", True);
   if (atom == None) return std::nullopt;
-  if (x.get_window_property(display, root, atom, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
-          Success ||
+  if (x.get_window_property(display, root, atom, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                            &data) != Success ||
       !data) {
     return std::nullopt;
   }
@@ -64,13 +59,16 @@ std::optional<MonitorInfo> primary_monitor() {
   if (!display_name || !*display_name) return std::nullopt;
   X11 x{};
   void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (!load(xlib, "XOpenDisplay", x.open_display) || !load(xlib, "XCloseDisplay", x.close_display) ||
-      !load(xlib, "XInternAtom", x.intern_atom) || !load(xlib, "XGetWindowProperty", x.get_window_property) ||
-      !load(xlib, "XFree", x.free) || !load(xlib, "XGetDefault", x.get_default)) {
+  if (!load_symbol(xlib, "XOpenDisplay", x.open_display) ||
+      !load_symbol(xlib, "XCloseDisplay", x.close_display) ||
+      !load_symbol(xlib, "XInternAtom", x.intern_atom) ||
+      !load_symbol(xlib, "XGetWindowProperty", x.get_window_property) ||
+      !load_symbol(xlib, "XFree", x.free) || !load_symbol(xlib, "XGetDefault", x.get_default)) {
     return std::nullopt;
   }
   void* randr = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (!load(randr, "XRRGetMonitors", x.get_monitors) || !load(randr, "XRRFreeMonitors", x.free_monitors)) {
+  if (!load_symbol(randr, "XRRGetMonitors", x.get_monitors) ||
+      !load_symbol(randr, "XRRFreeMonitors", x.free_monitors)) {
     x.get_monitors = nullptr;
   }
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/library_symbol.h"
 #include "platform/progress_window.h"
 
 namespace zolvi::platform {
@@ -51,35 +52,31 @@ struct Gtk {
   unsigned long (*signal_connect_data)(void*, const char*, void (*)(), void*, void*, int);
 };
 
-template <typename F>
-bool load(void* library, const char* name, F& function) {
-  function = reinterpret_cast<F>(dlsym(library, name));
-  return function != nullptr;
-}
-
 bool load_gtk(Gtk& gtk) {
   void* library = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_LOCAL);
   if (!library) return false;
-  return load(library, "gtk_init_check", gtk.init_check) && load(library, "gtk_window_new", gtk.window_new) &&
-         load(library, "gtk_window_set_title", gtk.window_set_title) &&
-         load(library, "gtk_window_set_default_size", gtk.window_set_default_size) &&
-         load(library, "gtk_window_set_resizable", gtk.window_set_resizable) &&
-         load(library, "gtk_window_set_position", gtk.window_set_position) &&
-         load(library, "gtk_window_set_type_hint", gtk.window_set_type_hint) &&
-         load(library, "gtk_container_set_border_width", gtk.container_set_border_width) &&
-         load(library, "gtk_container_add", gtk.container_add) && load(library, "gtk_box_new", gtk.box_new) &&
-         load(library, "gtk_box_pack_start", gtk.box_pack_start) &&
-         load(library, "gtk_label_new", gtk.label_new) &&
-         load(library, "gtk_progress_bar_new", gtk.progress_bar_new) &&
-         load(library, "gtk_progress_bar_set_fraction", gtk.progress_bar_set_fraction) &&
-         load(library, "gtk_progress_bar_set_text", gtk.progress_bar_set_text) &&
-         load(library, "gtk_progress_bar_set_show_text", gtk.progress_bar_set_show_text) &&
-         load(library, "gtk_progress_bar_pulse", gtk.progress_bar_pulse) &&
-         load(library, "gtk_widget_show_all", gtk.widget_show_all) &&
-         load(library, "gtk_widget_hide", gtk.widget_hide) &&
-         load(library, "gtk_widget_destroy", gtk.widget_destroy) && load(library, "gtk_main", gtk.main) &&
-         load(library, "g_idle_add", gtk.idle_add) &&
-         load(library, "g_signal_connect_data", gtk.signal_connect_data);
+  return load_symbol(library, "gtk_init_check", gtk.init_check) &&
+         load_symbol(library, "gtk_window_new", gtk.window_new) &&
+         load_symbol(library, "gtk_window_set_title", gtk.window_set_title) &&
+         load_symbol(library, "gtk_window_set_default_size", gtk.window_set_default_size) &&
+         load_symbol(library, "gtk_window_set_resizable", gtk.window_set_resizable) &&
+         load_symbol(library, "gtk_window_set_position", gtk.window_set_position) &&
+         load_symbol(library, "gtk_window_set_type_hint", gtk.window_set_type_hint) &&
+         load_symbol(library, "gtk_container_set_border_width", gtk.container_set_border_width) &&
+         load_symbol(library, "gtk_container_add", gtk.container_add) &&
+         load_symbol(library, "gtk_box_new", gtk.box_new) &&
+         load_symbol(library, "gtk_box_pack_start", gtk.box_pack_start) &&
+         load_symbol(library, "gtk_label_new", gtk.label_new) &&
+         load_symbol(library, "gtk_progress_bar_new", gtk.progress_bar_new) &&
+         load_symbol(library, "gtk_progress_bar_set_fraction", gtk.progress_bar_set_fraction) &&
+         load_symbol(library, "gtk_progress_bar_set_text", gtk.progress_bar_set_text) &&
+         load_symbol(library, "gtk_progress_bar_set_show_text", gtk.progress_bar_set_show_text) &&
+         load_symbol(library, "gtk_progress_bar_pulse", gtk.progress_bar_pulse) &&
+         load_symbol(library, "gtk_widget_show_all", gtk.widget_show_all) &&
+         load_symbol(library, "gtk_widget_hide", gtk.widget_hide) &&
+         load_symbol(library, "gtk_widget_destroy", gtk.widget_destroy) &&
+         load_symbol(library, "gtk_main", gtk.main) && load_symbol(library, "g_idle_add", gtk.idle_add) &&
+         load_symbol(library, "g_signal_connect_data", gtk.signal_connect_data);
 }
 
 // GTK's thread and the work queued for it. Made when the first window opens

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/linux/library_symbol.h"
 #include "platform/open_item.h"
 #include "platform/runtime_missing_dialog.h"
 
@@ -47,31 +48,26 @@ struct Gtk {
   int (*main_iteration)();
 };
 
-template <typename F>
-bool load(void* library, const char* name, F& function) {
-  function = reinterpret_cast<F>(dlsym(library, name));
-  return function != nullptr;
-}
-
 bool load_gtk(Gtk& gtk) {
   void* library = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_LOCAL);
   if (!library) return false;
-  return load(library, "gtk_init_check", gtk.init_check) &&
-         load(library, "gtk_message_dialog_new", gtk.message_dialog_new) &&
-         load(library, "gtk_message_dialog_set_markup", gtk.message_dialog_set_markup) &&
-         load(library, "gtk_message_dialog_get_message_area", gtk.message_dialog_get_message_area) &&
-         load(library, "gtk_window_set_title", gtk.window_set_title) &&
-         load(library, "gtk_image_new_from_icon_name", gtk.image_new_from_icon_name) &&
-         load(library, "gtk_message_dialog_set_image", gtk.message_dialog_set_image) &&
-         load(library, "gtk_widget_show", gtk.widget_show) &&
-         load(library, "gtk_container_get_children", gtk.container_get_children) &&
-         load(library, "gtk_label_get_type", gtk.label_get_type) &&
-         load(library, "g_type_check_instance_is_a", gtk.type_check_instance_is_a) &&
-         load(library, "g_signal_connect_data", gtk.signal_connect_data) &&
-         load(library, "g_list_free", gtk.list_free) && load(library, "gtk_dialog_run", gtk.dialog_run) &&
-         load(library, "gtk_widget_destroy", gtk.widget_destroy) &&
-         load(library, "gtk_events_pending", gtk.events_pending) &&
-         load(library, "gtk_main_iteration", gtk.main_iteration);
+  return load_symbol(library, "gtk_init_check", gtk.init_check) &&
+         load_symbol(library, "gtk_message_dialog_new", gtk.message_dialog_new) &&
+         load_symbol(library, "gtk_message_dialog_set_markup", gtk.message_dialog_set_markup) &&
+         load_symbol(library, "gtk_message_dialog_get_message_area", gtk.message_dialog_get_message_area) &&
+         load_symbol(library, "gtk_window_set_title", gtk.window_set_title) &&
+         load_symbol(library, "gtk_image_new_from_icon_name", gtk.image_new_from_icon_name) &&
+         load_symbol(library, "gtk_message_dialog_set_image", gtk.message_dialog_set_image) &&
+         load_symbol(library, "gtk_widget_show", gtk.widget_show) &&
+         load_symbol(library, "gtk_container_get_children", gtk.container_get_children) &&
+         load_symbol(library, "gtk_label_get_type", gtk.label_get_type) &&
+         load_symbol(library, "g_type_check_instance_is_a", gtk.type_check_instance_is_a) &&
+         load_symbol(library, "g_signal_connect_data", gtk.signal_connect_data) &&
+         load_symbol(library, "g_list_free", gtk.list_free) &&
+         load_symbol(library, "gtk_dialog_run", gtk.dialog_run) &&
+         load_symbol(library, "gtk_widget_destroy", gtk.widget_destroy) &&
+         load_symbol(library, "gtk_events_pending", gtk.events_pending) &&
+         load_symbol(library, "gtk_main_iteration", gtk.main_iteration);
 }
 
 std::string escape_markup(std::string_view text) {
