@@ -11,7 +11,7 @@ import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
 
-import { startClient } from "./lib/client.mjs";
+import { consoleOfCurrentDocument, startClient } from "./lib/client.mjs";
 import { startPlatformServer } from "../tests/servers/platform_server.mjs";
 import { startUpdateServer } from "../tests/servers/update_server.mjs";
 import { SERVER_PORT, SERVER_URL, UPDATE_PORT } from "./lib/settings.mjs";
@@ -47,23 +47,6 @@ async function openClient(profileDir) {
   client.console = await consoleOfCurrentDocument(client.page);
   await waitForStartFocus(client.page);
   return client;
-}
-
-// The console lines of the page's current document, as { type, text }. The
-// list is emptied when a new document replaces the old one, so a late line
-// of the old document never counts for the new one.
-async function consoleOfCurrentDocument(page) {
-  const lines = [];
-  const session = await page.context().newCDPSession(page);
-  session.on("Runtime.executionContextsCleared", () => {
-    lines.length = 0;
-  });
-  session.on("Runtime.consoleAPICalled", (event) => {
-    const text = event.args.map((arg) => ("value" in arg ? String(arg.value) : arg.description ?? "")).join(" ");
-    lines.push({ type: event.type, text });
-  });
-  await session.send("Runtime.enable");
-  return lines;
 }
 
 async function waitForStartFocus(page) {

@@ -16,7 +16,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { randomBytes } from "node:crypto";
 
-import { startClient, testDir } from "./lib/client.mjs";
+import { consoleOfCurrentDocument, startClient, testDir } from "./lib/client.mjs";
 import { startUpdateServer } from "../tests/servers/update_server.mjs";
 import { UPDATE_PORT } from "./lib/settings.mjs";
 
@@ -143,22 +143,6 @@ async function screenshotOnceDrawn(name) {
     spawnSync("cp", [file, previous]);
   }
   rmSync(previous, { force: true });
-}
-
-// The console lines of the page's current document, as { type, text }; the
-// list is emptied when a new document replaces the old one.
-async function consoleOfCurrentDocument(page) {
-  const lines = [];
-  const session = await page.context().newCDPSession(page);
-  session.on("Runtime.executionContextsCleared", () => {
-    lines.length = 0;
-  });
-  session.on("Runtime.consoleAPICalled", (event) => {
-    const text = event.args.map((arg) => ("value" in arg ? String(arg.value) : arg.description ?? "")).join(" ");
-    lines.push({ type: event.type, text });
-  });
-  await session.send("Runtime.enable");
-  return lines;
 }
 
 describe("installing an update from the start page", { skip: !hasDisplay || !hasTool("xdotool") }, () => {

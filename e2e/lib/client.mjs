@@ -134,3 +134,20 @@ export async function startClient({ profileDir, env = {}, headless = true, extra
   }
   return { proc, browser, page, stderr, exited, close, profileDir };
 }
+
+// The console lines of the page's current document, as { type, text }. The
+// list is emptied when a new document replaces the old one, so a late line
+// of the old document never counts for the new one.
+export async function consoleOfCurrentDocument(page) {
+  const lines = [];
+  const session = await page.context().newCDPSession(page);
+  session.on("Runtime.executionContextsCleared", () => {
+    lines.length = 0;
+  });
+  session.on("Runtime.consoleAPICalled", (event) => {
+    const text = event.args.map((arg) => ("value" in arg ? String(arg.value) : arg.description ?? "")).join(" ");
+    lines.push({ type: event.type, text });
+  });
+  await session.send("Runtime.enable");
+  return lines;
+}
