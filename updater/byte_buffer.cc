@@ -1,9 +1,10 @@
 #include "updater/byte_buffer.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
+
+#include "platform/growable_block.h"
 
 namespace zolvi::updater {
 namespace {
@@ -13,7 +14,7 @@ constexpr std::size_t kFirstCapacity = 64 * 1024;
 
 }  // namespace
 
-ByteBuffer::~ByteBuffer() { std::free(data_); }
+ByteBuffer::~ByteBuffer() { platform::free_block(data_); }
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
@@ -22,7 +23,7 @@ ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
 
 ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
   if (this != &other) {
-    std::free(data_);
+    platform::free_block(data_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -31,7 +32,7 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
 }
 
 void ByteBuffer::release() {
-  std::free(data_);
+  platform::free_block(data_);
   data_ = nullptr;
   size_ = 0;
   capacity_ = 0;
@@ -43,10 +44,10 @@ bool ByteBuffer::grow_to_hold(std::size_t needed) {
   if (capacity_ > kMax / 3 * 2) wanted = kMax;
   if (wanted < needed) wanted = needed;
 
-  // realloc keeps the old block when it fails. There is no retry with a
-  // smaller step: creeping up to the last byte the process may have would
-  // leave nothing for its other threads.
-  void* grown = std::realloc(data_, wanted);
+  // A failed growth keeps the old block. There is no retry with a smaller
+  // step: creeping up to the last byte the process may have would leave
+  // nothing for its other threads.
+  void* grown = platform::grow_block(data_, size_, wanted);
   if (!grown) return false;
   data_ = static_cast<std::uint8_t*>(grown);
   capacity_ = wanted;

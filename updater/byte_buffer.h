@@ -1,12 +1,11 @@
 // A growable run of bytes in one contiguous block, for a release package held
 // in memory while it downloads and after it verified.
 //
-// The block is grown with realloc, never by allocating a second block and
-// copying into it: the C library can then extend a large block in place or
-// remap its pages (glibc does so for blocks it took with mmap), so a package
-// of N bytes never needs 2N at any moment. Capacity grows by half of what is
-// held, which keeps the number of growths logarithmic; pages of capacity not
-// yet written are not resident. Nothing is reserved from a length a server
+// The block is grown in place or by moving its pages (platform/growable_block.h),
+// never by allocating a second block and copying into it, so a package of N
+// bytes never needs 2N at any moment. Capacity grows by half of what is held,
+// which keeps the number of growths logarithmic; pages of capacity not yet
+// written are not resident. Nothing is reserved from a length a server
 // announced.
 //
 // Appending reports a failure to get memory instead of throwing or ending the

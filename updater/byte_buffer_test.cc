@@ -42,6 +42,33 @@ TEST(ByteBuffer, KeepsEveryChunkInOrderAcrossGrowths) {
   EXPECT_LT(growths, 20u);
 }
 
+// A package-sized block keeps every byte across its growths. On Windows its
+// address space is reserved when it is first made, so it never moves: no
+// growth copies it (the C library's realloc would copy each time).
+TEST(ByteBuffer, GrowsAPackageSizedBlockWithoutACopy) {
+  ByteBuffer buffer;
+  std::vector<std::uint8_t> chunk(64 * 1024);
+  constexpr std::size_t kChunks = 96 * 16;  // 96 MiB
+  const std::uint8_t* first_block = nullptr;
+  for (std::size_t i = 0; i < kChunks; ++i) {
+    for (std::size_t j = 0; j < chunk.size(); j += 4096)
+      chunk[j] = static_cast<std::uint8_t>(i * 31 + j / 4096);
+    ASSERT_EQ(buffer.append(chunk), AppendResult::kAppended) << "chunk " << i;
+    if (i == 0) first_block = buffer.bytes().data();
+#ifdef _WIN32
+    ASSERT_EQ(buffer.bytes().data(), first_block) << "the block moved at chunk " << i;
+#endif
+  }
+  ASSERT_EQ(buffer.size(), kChunks * chunk.size());
+  for (std::size_t i = 0; i < kChunks; ++i) {
+    for (std::size_t j = 0; j < chunk.size(); j += 4096) {
+      ASSERT_EQ(buffer.bytes()[i * chunk.size() + j], static_cast<std::uint8_t>(i * 31 + j / 4096))
+          << "chunk " << i << ", page " << j / 4096;
+    }
+  }
+  (void)first_block;
+}
+
 TEST(ByteBuffer, RefusesWhatCannotBeHadAndKeepsWhatItHolds) {
   ByteBuffer buffer;
   ASSERT_EQ(buffer.append(std::string_view("held")), AppendResult::kAppended);
