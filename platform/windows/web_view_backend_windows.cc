@@ -31,7 +31,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
+#include "platform/open_item.h"
 #include "platform/system_error.h"
 #include "platform/web_view_backend.h"
 #include "platform/windows/com_handler.h"
@@ -221,6 +224,7 @@ class WindowsBackend final : public WebViewBackend {
   void on_frame_created(ICoreWebView2FrameCreatedEventArgs* args);
   void on_message(const std::string& frame_id, ICoreWebView2WebMessageReceivedEventArgs* args);
   void forget_destroyed_frames();
+  void retire_context(const std::string& frame_id);
   void fill_client_area();
   void fail(std::string what, HRESULT result);
   void fail(std::string message);
@@ -232,6 +236,7 @@ class WindowsBackend final : public WebViewBackend {
 
   std::mutex tasks_mutex_;
   std::deque<std::function<void()>> tasks_;
+  bool wake_pending_ = false;  // a kRunTasks message is on its way
 
   // Set by open_window.
   std::vector<std::string> scripts_;
@@ -287,14 +292,11 @@ WindowsBackend::~WindowsBackend() {
 }
 
 void WindowsBackend::post(std::function<void()> task) {
-  bool wake;
-  {
-    std::lock_guard lock(tasks_mutex_);
-    wake = tasks_.empty();
-    tasks_.push_back(std::move(task));
-  }
-  // One wake-up message stands for every task queued until it is handled.
-  if (wake) PostMessageW(task_window_, kRunTasks, 0, 0);
+  // One wake-up message stands for every task queued until it is handled;
+  // when it cannot be posted, the next task tries again.
+  std::lock_guard lock(tasks_mutex_);
+  tasks_.push_back(std::move(task));
+  if (!wake_pending_) wake_pending_ = PostMessageW(task_window_, kRunTasks, 0, 0) != FALSE;
 }
 
 void WindowsBackend::run_tasks() {
@@ -302,6 +304,7 @@ void WindowsBackend::run_tasks() {
   {
     std::lock_guard lock(tasks_mutex_);
     tasks.swap(tasks_);
+    wake_pending_ = false;
   }
   for (auto& task : tasks) task();
 }
@@ -556,10 +559,49 @@ Status WindowsBackend::set_up_web_view() {
       !added)
     return added;
   EventRegistrationToken token;
-  web_view_->add_WebResourceRequested(
-      make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
-            on_resource_requested(args);
+  if (Status added =
+          check("cannot intercept the local origin",
+                web_view_->add_WebResourceRequested(
+                    make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+                        [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+                          on_resource_requested(args);
+                          return S_OK;
+                        })
+                        .Get(),
+                    &token));
+      !added)
+    return added;
+
+  // A new window (window.open, a middle click, a link to a named target)
+  // would be the runtime's own, without the local origin's handler, the page
+  // scripts or the bridge. None opens: web addresses go to the default
+  // browser, as the link hook sends them; anything else is dropped.
+  web_view_->add_NewWindowRequested(
+      make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+          [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+            args->put_Handled(TRUE);
+            LPWSTR uri = nullptr;
+            if (FAILED(args->get_Uri(&uri))) return S_OK;
+            const std::string address = take_text(uri);
+            const std::string origin = http_origin(address);
+            if (origin.empty() || origin == "http://" + local_host_) return S_OK;
+            // The shell call may take a moment; the window never waits for it.
+            try {
+              std::thread([address] { (void)open_item(address); }).detach();
+            } catch (const std::system_error&) {
+            }
+            return S_OK;
+          })
+          .Get(),
+      &token);
+
+  // Answers for a document must never reach the one that replaces it: the
+  // top-level document's context ends as soon as it navigates away, before
+  // the next document exists. Late answers are then dropped.
+  web_view_->add_NavigationStarting(
+      make_handler<ICoreWebView2NavigationStartingEventHandler>(
+          [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) -> HRESULT {
+            retire_context(kMainFrame);
             return S_OK;
           })
           .Get(),
@@ -624,9 +666,12 @@ Status WindowsBackend::add_scripts_then_navigate() {
   scripts->push_back(widen(shim));
   for (const std::string& script : scripts_) scripts->push_back(widen(script));
 
+  // Each completion handler holds the chain; the chain holds itself only
+  // weakly, so it goes with the last handler.
   auto add_next = std::make_shared<std::function<void(std::size_t)>>();
-  *add_next = [this, scripts, add_next](std::size_t index) {
-    if (!web_view_) return;
+  *add_next = [this, scripts, weak_next = std::weak_ptr(add_next)](std::size_t index) {
+    auto add_next = weak_next.lock();
+    if (!web_view_ || !add_next) return;
     if (index == scripts->size()) {
       const std::wstring start = widen(start_url_);
       if (const HRESULT navigated = web_view_->Navigate(start.c_str()); FAILED(navigated))
@@ -651,12 +696,23 @@ Status WindowsBackend::add_scripts_then_navigate() {
   return {};
 }
 
+// Every request under the local origin gets an answer from here: one left
+// unanswered would go on to the network, to whatever listens on the loopback
+// port 80.
 void WindowsBackend::on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  if (!environment_) return;
+  HttpReply reply;
+  reply.status = 500;
   ComPtr<ICoreWebView2WebResourceRequest> request;
-  if (FAILED(args->get_Request(&request)) || !request || !environment_) return;
   LPWSTR uri = nullptr;
-  if (FAILED(request->get_Uri(&uri))) return;
-  const HttpReply reply = events_.local_request(take_text(uri));
+  if (SUCCEEDED(args->get_Request(&request)) && request && SUCCEEDED(request->get_Uri(&uri))) {
+    try {
+      reply = events_.local_request(take_text(uri));
+    } catch (const std::exception&) {
+      reply = HttpReply();
+      reply.status = 500;
+    }
+  }
 
   std::string headers;
   for (const HttpHeader& header : reply.headers) {
@@ -667,14 +723,17 @@ void WindowsBackend::on_resource_requested(ICoreWebView2WebResourceRequestedEven
   // to the stream, ours goes at the end.
   IStream* body = SHCreateMemStream(reinterpret_cast<const BYTE*>(reply.body.data()),
                                     static_cast<UINT>(reply.body.size()));
-  if (!body) return;
   ComPtr<ICoreWebView2WebResourceResponse> response;
   const std::wstring wide_headers = widen(headers);
-  if (SUCCEEDED(environment_->CreateWebResourceResponse(body, reply.status, reason_phrase(reply.status),
-                                                        wide_headers.c_str(), &response))) {
-    args->put_Response(response.Get());
+  if (!body || FAILED(environment_->CreateWebResourceResponse(body, reply.status, reason_phrase(reply.status),
+                                                              wide_headers.c_str(), &response))) {
+    // Out of memory for the body: an empty error answer still keeps the
+    // request off the network.
+    response.Reset();
+    environment_->CreateWebResourceResponse(nullptr, 500, reason_phrase(500), L"", &response);
   }
-  body->Release();
+  if (response) args->put_Response(response.Get());
+  if (body) body->Release();
 }
 
 void WindowsBackend::on_frame_created(ICoreWebView2FrameCreatedEventArgs* args) {
@@ -696,6 +755,15 @@ void WindowsBackend::on_frame_created(ICoreWebView2FrameCreatedEventArgs* args) 
   frames_[id] = std::move(frame);
 }
 
+// The frame's current document is gone or going: its context ends.
+void WindowsBackend::retire_context(const std::string& frame_id) {
+  auto found = frames_.find(frame_id);
+  if (found == frames_.end() || found->second.context == 0) return;
+  context_frames_.erase(found->second.context);
+  events_.context_destroyed(kScope, found->second.context);
+  found->second.context = 0;
+}
+
 // Iframes that are gone: their contexts and addresses go with them.
 void WindowsBackend::forget_destroyed_frames() {
   for (auto it = frames_.begin(); it != frames_.end();) {
@@ -704,10 +772,7 @@ void WindowsBackend::forget_destroyed_frames() {
       ++it;
       continue;
     }
-    if (it->second.context) {
-      context_frames_.erase(it->second.context);
-      events_.context_destroyed(kScope, it->second.context);
-    }
+    retire_context(it->first);
     events_.frame_address(kScope, it->first, {});
     it = frames_.erase(it);
   }
@@ -739,10 +804,7 @@ void WindowsBackend::on_message(const std::string& frame_id, ICoreWebView2WebMes
   // one's is gone.
   std::string origin = http_origin(source);
   if (frame.context == 0 || frame.document != *document || frame.origin != origin) {
-    if (frame.context) {
-      context_frames_.erase(frame.context);
-      events_.context_destroyed(kScope, frame.context);
-    }
+    retire_context(frame_id);
     frame.context = next_context_++;
     frame.document = *document;
     frame.origin = origin;
