@@ -3,8 +3,6 @@
 // the client runs where GLib is not installed (items then cannot be selected
 // and their folder opens instead).
 
-#include <dlfcn.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,8 +54,7 @@ struct Gio {
 // GLib cannot be unloaded once its types are registered, so the library is
 // never closed; opening it again is only a reference count.
 bool load_gio(Gio& gio) {
-  void* library = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!library) return false;
+  void* library = open_library("libgio-2.0.so.0");
   return load_symbol(library, "g_dbus_address_get_for_bus_sync", gio.address_get_for_bus_sync) &&
          load_symbol(library, "g_dbus_connection_new_for_address_sync",
                      gio.connection_new_for_address_sync) &&

@@ -5,7 +5,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,7 +57,7 @@ std::optional<MonitorInfo> primary_monitor() {
   const char* display_name = std::getenv("DISPLAY");
   if (!display_name || !*display_name) return std::nullopt;
   X11 x{};
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  void* xlib = open_library("libX11.so.6");
   if (!load_symbol(xlib, "XOpenDisplay", x.open_display) ||
       !load_symbol(xlib, "XCloseDisplay", x.close_display) ||
       !load_symbol(xlib, "XInternAtom", x.intern_atom) ||
@@ -66,7 +65,7 @@ std::optional<MonitorInfo> primary_monitor() {
       !load_symbol(xlib, "XFree", x.free) || !load_symbol(xlib, "XGetDefault", x.get_default)) {
     return std::nullopt;
   }
-  void* randr = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL);
+  void* randr = open_library("libXrandr.so.2");
   if (!load_symbol(randr, "XRRGetMonitors", x.get_monitors) ||
       !load_symbol(randr, "XRRFreeMonitors", x.free_monitors)) {
     x.get_monitors = nullptr;

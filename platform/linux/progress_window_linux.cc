@@ -5,8 +5,6 @@
 // from the download's thread. Every GTK call is made there; other threads
 // only queue work for it.
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -53,8 +51,7 @@ struct Gtk {
 };
 
 bool load_gtk(Gtk& gtk) {
-  void* library = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!library) return false;
+  void* library = open_library("libgtk-3.so.0");
   return load_symbol(library, "gtk_init_check", gtk.init_check) &&
          load_symbol(library, "gtk_window_new", gtk.window_new) &&
          load_symbol(library, "gtk_window_set_title", gtk.window_set_title) &&

@@ -2,8 +2,6 @@
 // loaded only here, when the dialog is needed, so a normal start never pays
 // for it; without GTK or without a display the text goes to standard error.
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,8 +47,7 @@ struct Gtk {
 };
 
 bool load_gtk(Gtk& gtk) {
-  void* library = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!library) return false;
+  void* library = open_library("libgtk-3.so.0");
   return load_symbol(library, "gtk_init_check", gtk.init_check) &&
          load_symbol(library, "gtk_message_dialog_new", gtk.message_dialog_new) &&
          load_symbol(library, "gtk_message_dialog_set_markup", gtk.message_dialog_set_markup) &&

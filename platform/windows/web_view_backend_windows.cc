@@ -221,6 +221,7 @@ class WindowsBackend final : public WebViewBackend {
   Status set_up_web_view();
   Status add_scripts_then_navigate();
   void on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
+  HttpReply local_reply(ICoreWebView2WebResourceRequestedEventArgs* args);
   void on_frame_created(ICoreWebView2FrameCreatedEventArgs* args);
   void on_message(const std::string& frame_id, ICoreWebView2WebMessageReceivedEventArgs* args);
   void forget_destroyed_frames();
@@ -696,23 +697,27 @@ Status WindowsBackend::add_scripts_then_navigate() {
   return {};
 }
 
+// The host's answer to a request for the local origin; a bare 500 when the
+// request cannot be read or the host cannot answer.
+HttpReply WindowsBackend::local_reply(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  HttpReply failed;
+  failed.status = 500;
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  LPWSTR uri = nullptr;
+  if (FAILED(args->get_Request(&request)) || !request || FAILED(request->get_Uri(&uri))) return failed;
+  try {
+    return events_.local_request(take_text(uri));
+  } catch (const std::exception&) {
+    return failed;
+  }
+}
+
 // Every request under the local origin gets an answer from here: one left
 // unanswered would go on to the network, to whatever listens on the loopback
 // port 80.
 void WindowsBackend::on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args) {
   if (!environment_) return;
-  HttpReply reply;
-  reply.status = 500;
-  ComPtr<ICoreWebView2WebResourceRequest> request;
-  LPWSTR uri = nullptr;
-  if (SUCCEEDED(args->get_Request(&request)) && request && SUCCEEDED(request->get_Uri(&uri))) {
-    try {
-      reply = events_.local_request(take_text(uri));
-    } catch (const std::exception&) {
-      reply = HttpReply();
-      reply.status = 500;
-    }
-  }
+  const HttpReply reply = local_reply(args);
 
   std::string headers;
   for (const HttpHeader& header : reply.headers) {
