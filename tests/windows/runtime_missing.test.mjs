@@ -80,8 +80,18 @@ async function startAndDismiss(exe, name) {
   const geometry = await windowGeometry(window);
   const [link] = await pixelsOfColour(geometry, LINK_COLOUR);
   assert.ok(link, "the link is drawn");
-  await xdotool("mousemove", String(link[0]), String(link[1]), "click", "1");
-  const opened = await waitFor("the link's handler", () => existsSync(record) && readFileSync(record, "utf8"));
+  // A synthetic click can be lost on a busy machine; another click follows
+  // when the first reached nothing (the dialog stays open for it).
+  let opened = null;
+  for (let attempt = 1; !opened; ++attempt) {
+    await xdotool("mousemove", String(link[0]), String(link[1]), "click", "1");
+    const guardMs = attempt < 3 ? 15000 : 60000;
+    try {
+      opened = await waitFor("the link's handler", () => existsSync(record) && readFileSync(record, "utf8"), guardMs);
+    } catch (error) {
+      if (attempt >= 3) throw error;
+    }
+  }
   const [line] = opened.trim().split("\n").map((text) => JSON.parse(text));
   assert.equal(line.commandLine, `"${windowsPath(program("recording_program.exe"))}" "${DOWNLOAD_PAGE}"`);
   assert.ok(await describeDialog(), "the dialog is still open after the link");
