@@ -12,11 +12,11 @@
 // on) is dropped. The runtime, not this name, tells the host which page
 // called.
 //
-// `__ZOLVI_BINDING_NAMES__` becomes a JSON array of the names when the host
-// starts.
-(() => {
+// The file is one function expression: the host calls it with the JSON array
+// of the binding names, which it writes after the last line.
+((names) => {
   "use strict";
-  const names = __ZOLVI_BINDING_NAMES__;
+  if (!Array.isArray(names)) return;
   const webview = globalThis.chrome && globalThis.chrome.webview;
   if (!webview || Object.prototype.hasOwnProperty.call(globalThis, "__zolviBindingShim")) return;
   Object.defineProperty(globalThis, "__zolviBindingShim", { value: true });
@@ -43,4 +43,4 @@
     const receive = globalThis[data.receiver];
     if (typeof receive === "function") receive(data.message);
   });
-})();
+})

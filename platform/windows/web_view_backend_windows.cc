@@ -37,6 +37,7 @@
 #include "platform/open_item.h"
 #include "platform/system_error.h"
 #include "platform/web_view_backend.h"
+#include "platform/windows/binding_shim.h"
 #include "platform/windows/com_handler.h"
 #include "platform/windows/utf16.h"
 #include "platform/windows/webview2.h"
@@ -44,10 +45,6 @@
 #include "platform/windows/window_metrics.h"
 
 namespace zolvi::platform {
-
-namespace packed {
-std::string_view binding_shim();  // platform/windows/binding_shim.js
-}  // namespace packed
 
 namespace {
 
@@ -659,13 +656,9 @@ Status WindowsBackend::set_up_web_view() {
 // only once the runtime has confirmed the last of them, so that no document
 // of the client ever runs without them.
 Status WindowsBackend::add_scripts_then_navigate() {
-  json names = bindings_;
-  std::string shim(packed::binding_shim());
-  constexpr std::string_view kSlot = "__ZOLVI_BINDING_NAMES__";
-  shim.replace(shim.find(kSlot), kSlot.size(), names.dump());
   auto scripts = std::make_shared<std::vector<std::wstring>>();
-  scripts->push_back(widen(shim));
-  for (const std::string& script : scripts_) scripts->push_back(widen(script));
+  for (const std::string& script : scripts_for_every_document(bindings_, scripts_))
+    scripts->push_back(widen(script));
 
   // Each completion handler holds the chain; the chain holds itself only
   // weakly, so it goes with the last handler.
