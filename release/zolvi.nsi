@@ -16,7 +16,8 @@
 ;   /ARGS     everything after it is Zolvi's command line, passed on as it
 ;             came (the updater escaped each argument by the Windows rules)
 ; Without a switch it is the usual interactive installer.
-Unicode true
+; A 64-bit setup program for a 64-bit client (and a Wine without 32-bit support).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
@@ -138,7 +139,8 @@ Function .onInit
   ${IfNot} ${Silent}
   ${AndIf} $Passive == 0
   ${AndIf} $Update == 0
-    ReadRegStr $3 HKLM "SOFTWARE\Microsoft\EdgeUpdate\Clients\${WEBVIEW2_CLIENT}" "pv"
+    ; The runtime registers itself in the 32-bit view of the machine's registry.
+    ReadRegStr $3 HKLM "SOFTWARE\WOW6432Node\Microsoft\EdgeUpdate\Clients\${WEBVIEW2_CLIENT}" "pv"
     ${If} $3 == ""
     ${OrIf} $3 == "0.0.0.0"
       ReadRegStr $3 HKCU "Software\Microsoft\EdgeUpdate\Clients\${WEBVIEW2_CLIENT}" "pv"
