@@ -84,13 +84,19 @@ Result<updater::BundleType> kind(std::string_view word) {
 Status mark(const std::string& path, updater::BundleType type) {
   auto bytes = read_file(path);
   if (!bytes) return make_error(bytes.error());
+  // The prefix also stands alone in the executable (the reader compares
+  // with it): the marker is the one place where a whole marker decodes.
   const std::string_view prefix = updater::kPackagingMarkerPrefix;
-  const std::size_t at = bytes->find(prefix);
-  if (at == std::string::npos) return make_error(path + " holds no packaging marker");
-  if (bytes->find(prefix, at + 1) != std::string::npos) return make_error(path + " holds more than one packaging marker");
-  const std::string_view code = type == updater::BundleType::kMsi ? "MSI" : "NSS";
-  if (bytes->size() < at + prefix.size() + code.size()) return make_error(path + " ends inside its packaging marker");
-  bytes->replace(at + prefix.size(), code.size(), code);
+  constexpr std::size_t kCodeSize = 3;
+  std::size_t marker = std::string::npos;
+  for (std::size_t at = bytes->find(prefix); at != std::string::npos; at = bytes->find(prefix, at + 1)) {
+    const std::string_view candidate = std::string_view(*bytes).substr(at, prefix.size() + kCodeSize);
+    if (updater::bundle_type_from_marker(candidate) == updater::BundleType::kUnknown) continue;
+    if (marker != std::string::npos) return make_error(path + " holds more than one packaging marker");
+    marker = at;
+  }
+  if (marker == std::string::npos) return make_error(path + " holds no packaging marker");
+  bytes->replace(marker + prefix.size(), kCodeSize, type == updater::BundleType::kMsi ? "MSI" : "NSS");
   return write_file(path, *bytes);
 }
 
