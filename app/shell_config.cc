@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/client_version.h"
 #include "content/asset_table.h"
 
 namespace zolvi::app {
@@ -55,7 +56,7 @@ RgbaImage make_window_icon() {
 Result<ShellConfig> make_shell_config() {
   ShellConfig config;
   config.product_name = "Zolvi";
-  config.version = "0.2.0";
+  config.version = settings::kClientVersion;
   config.identifier = "al.zolvi.app";
   auto version = Version::parse(config.version);
   if (!version)

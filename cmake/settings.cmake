@@ -7,6 +7,12 @@ set(ZOLVI_UPDATE_ENDPOINT "https://updates.zolvi.al/api/updates/{{target}}/{{arc
     CACHE STRING "Update endpoint template")
 set(ZOLVI_UPDATER_PUBKEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IEYyRkM3RDM2OTcwMDJFMDQKUldRRUxnQ1hObjM4OGdPenpXVjVVaVBualNJaE54THJUVVFGTWFHQ0Rla051aXQ2bzU2KzB6Vk4K"
     CACHE STRING "Base64 of the minisign public-key file that release signatures are checked against")
+# The client's version is project()'s in CMakeLists.txt; a release of another
+# version (a pre-release, say) names it here, and it then feeds everything the
+# project's would: the client's version fact, the updater's product token, the
+# Windows version resource. Empty keeps the project's, so that bumping
+# project() is enough for every build folder.
+set(ZOLVI_VERSION "" CACHE STRING "Release version (a semantic version); empty: the project's version")
 set(ZOLVI_LOCAL_HOST "zolvi.localhost"
     CACHE STRING "Host name of the local origin (must stay in the localhost domain and never change)")
 
@@ -16,6 +22,26 @@ endif()
 if(ZOLVI_SERVER_URL MATCHES "/$")
   message(FATAL_ERROR "ZOLVI_SERVER_URL must not end with a slash")
 endif()
+
+if(ZOLVI_VERSION)
+  set(ZOLVI_CLIENT_VERSION "${ZOLVI_VERSION}")
+else()
+  set(ZOLVI_CLIENT_VERSION "${PROJECT_VERSION}")
+endif()
+# The client parses it again at start; a build of a version it would refuse
+# must not get that far. The Windows version resource holds 16-bit numbers.
+if(NOT ZOLVI_CLIENT_VERSION MATCHES "^(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)([-+][0-9A-Za-z.+-]*)?$")
+  message(FATAL_ERROR "ZOLVI_VERSION ${ZOLVI_CLIENT_VERSION} is not a semantic version")
+endif()
+set(ZOLVI_VERSION_MAJOR ${CMAKE_MATCH_1})
+set(ZOLVI_VERSION_MINOR ${CMAKE_MATCH_2})
+set(ZOLVI_VERSION_PATCH ${CMAKE_MATCH_3})
+foreach(part ${ZOLVI_VERSION_MAJOR} ${ZOLVI_VERSION_MINOR} ${ZOLVI_VERSION_PATCH})
+  string(LENGTH "${part}" digits)
+  if(digits GREATER 5 OR part GREATER 65535)
+    message(FATAL_ERROR "ZOLVI_VERSION ${ZOLVI_CLIENT_VERSION}: the Windows version resource holds numbers up to 65535")
+  endif()
+endforeach()
 
 # The same values for the browser tests and the demo, which start the servers
 # this build talks to.

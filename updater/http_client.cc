@@ -5,6 +5,7 @@
 #include <climits>
 #include <mutex>
 
+#include "base/client_version.h"
 #include "base/strings.h"
 #include "platform/certificate_roots.h"
 
@@ -166,7 +167,7 @@ bool is_valid_header_value(std::string_view value) {
   return true;
 }
 
-std::string_view updater_user_agent() { return "zolvi-updater/" ZOLVI_UPDATER_VERSION; }
+std::string_view updater_user_agent() { return settings::kUpdaterUserAgent; }
 
 std::optional<std::string_view> HttpResponseHead::header(std::string_view name) const {
   for (const HttpHeader& header : headers) {
