@@ -54,17 +54,16 @@ int run(int argc, char** argv) {
   }
 
   auto status = (*app)->run_loop();
-  if (!status) {
-    print_line(status.error());
-    return kStartFailure;
-  }
+  if (!status) print_line(status.error());
+  const int code = status ? *status : kStartFailure;
   if ((*app)->has_running_tasks()) {
-    // An operation still waits on the network; the window is closed, so the
-    // process ends now instead of tearing down what that thread still uses.
+    // An operation still waits on the network, whether the window closed or
+    // the runtime went away: the process ends now instead of tearing down
+    // what that thread still uses (libcurl's and OpenSSL's state among it).
     std::fflush(nullptr);
-    std::_Exit(*status);
+    std::_Exit(code);
   }
-  return *status;
+  return code;
 }
 
 }  // namespace zolvi::app

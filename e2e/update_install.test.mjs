@@ -9,14 +9,15 @@
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import os from "node:os";
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { randomBytes } from "node:crypto";
 
 import { consoleOfCurrentDocument, startClient, testDir } from "./lib/client.mjs";
+import { descendants, stillRunning } from "./lib/processes.mjs";
+import { removeTempDirs, sign, tempDir } from "./lib/releases.mjs";
 import { startUpdateServer } from "../tests/servers/update_server.mjs";
 import { UPDATE_PORT } from "./lib/settings.mjs";
 
@@ -37,25 +38,6 @@ const CLIENT_ARGS = ["--profile=work", "two words", "x/y", "C:\\My Files\\"];
 // several pieces.
 const INSTALLER = Buffer.concat([Buffer.from("MZ"), randomBytes(400 * 1024)]);
 
-const scratch = [];
-function tempDir(prefix) {
-  const dir = mkdtempSync(path.join(os.tmpdir(), prefix));
-  scratch.push(dir);
-  return dir;
-}
-
-// The Base64 of a minisign signature of `bytes`, made with the test build's
-// release key, as the release pipeline would publish it.
-function sign(bytes) {
-  const dir = tempDir("zolvi-sign-");
-  const file = path.join(dir, "Zolvi-0.3.0-setup.exe");
-  writeFileSync(file, bytes);
-  execFileSync("minisign", ["-S", "-s", path.join(testDir(), "keys", "release.key"), "-m", file, "-t", "Zolvi 0.3.0"], {
-    stdio: ["ignore", "ignore", "inherit"],
-  });
-  return readFileSync(file + ".minisig").toString("base64");
-}
-
 function release(signature) {
   return {
     version: "0.3.0",
@@ -63,48 +45,6 @@ function release(signature) {
     url: `https://127.0.0.1:${UPDATE_PORT}${DOWNLOAD_PATH}`,
     signature,
   };
-}
-
-// Every process, as pid: { parent, started }, from /proc; `started` (the
-// start time in clock ticks) tells a process from a later one with its pid.
-function processTable() {
-  const table = new Map();
-  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      table.set(Number(pid), { parent: Number(fields[1]), started: fields[19] });
-    } catch {}
-  }
-  return table;
-}
-
-// The processes below `root`: the runtime's browser and its helpers.
-function descendants(root) {
-  const table = processTable();
-  const found = [];
-  const visit = (parent) => {
-    for (const [pid, entry] of table) {
-      if (entry.parent !== parent) continue;
-      found.push({ pid, started: entry.started });
-      visit(pid);
-    }
-  };
-  visit(root);
-  return found;
-}
-
-// Those of `processes` that still run (a zombie no longer does).
-function stillRunning(processes) {
-  const table = processTable();
-  return processes.filter(({ pid, started }) => {
-    if (table.get(pid)?.started !== started) return false;
-    try {
-      return !/^State:\s+Z/m.test(readFileSync(`/proc/${pid}/status`, "utf8"));
-    } catch {
-      return false;
-    }
-  });
 }
 
 async function waitUntil(condition, what) {
@@ -156,7 +96,7 @@ describe("installing an update from the start page", { skip: !hasDisplay || !has
   after(async () => {
     for (const client of clients) await client.close().catch(() => {});
     await updates.stop();
-    for (const dir of scratch) rmSync(dir, { recursive: true, force: true });
+    removeTempDirs();
   });
 
   // Starts the client headful with its own temporary folder and a recording

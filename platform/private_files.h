@@ -32,6 +32,12 @@ enum class FolderCreation { kCreated, kAlreadyExists };
 // is, gives kAlreadyExists and is left alone.
 Result<FolderCreation> create_private_folder(const std::string& path);
 
+// Removes the folder `path` if it is empty; a folder with anything in it, or
+// one that cannot be removed, stays. Returns whether it was removed. For
+// taking back a folder made by create_private_folder when what was to go in
+// it failed.
+bool remove_empty_folder(const std::string& path);
+
 // A file that did not exist before, being written. It is created with mode
 // 0600 on Linux (O_CREAT | O_EXCL | O_NOFOLLOW), CREATE_NEW on Windows, so an
 // existing file or link of that name is never opened. A file that is not

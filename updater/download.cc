@@ -1,6 +1,5 @@
 #include "updater/download.h"
 
-#include <limits>
 #include <utility>
 
 #include "base/strings.h"
@@ -38,24 +37,6 @@ Result<HttpHeaders> read_download_headers(const nlohmann::json& pairs) {
     headers.push_back(HttpHeader{name, value});
   }
   return headers;
-}
-
-std::optional<std::uint64_t> parse_content_length(std::string_view value) {
-  for (char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte != '\t' && (byte < 0x21 || byte > 0x7E)) return std::nullopt;
-  }
-  if (value.starts_with('+')) value.remove_prefix(1);
-  if (value.empty()) return std::nullopt;
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t length = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (length > (kMax - digit) / 10) return std::nullopt;
-    length = length * 10 + digit;
-  }
-  return length;
 }
 
 std::string_view status_reason_phrase(int status) {
@@ -135,9 +116,8 @@ std::string download_status_failure_text(int status) {
 
 Result<ByteBuffer> download_release(const ReleaseHandle& release, const DownloadOptions& options,
                                     const DownloadProgress& progress) {
-  HttpClientOptions client_options = transport_options(release.config, release.proxy, options.timeout);
-  client_options.stall_limit = options.stall_limit;
-  auto client = HttpClient::create(std::move(client_options));
+  auto client = HttpClient::create(
+      transport_options(release.config, release.proxy, options.timeout, options.limits, BodyKind::kPackage));
   if (!client) return client.take_error();
 
   int status = 0;

@@ -29,13 +29,11 @@
 
 namespace zolvi::updater {
 
-// The stall limit of every updater request (transport.h).
-inline constexpr std::chrono::seconds kDownloadStallLimit = kStallLimit;
-
 struct DownloadOptions {
   // The whole request, body included; none: no limit of its own.
   std::optional<std::chrono::milliseconds> timeout;
-  std::chrono::seconds stall_limit = kDownloadStallLimit;
+  // The rate floor and the package ceiling (transport.h).
+  TransportLimits limits;
 };
 
 // What the page hears while a download runs, on the downloading thread.
@@ -52,11 +50,6 @@ struct DownloadProgress {
 // name" or "failed to parse header value".
 Result<HttpHeaders> read_download_headers(const nlohmann::json& pairs);
 
-// The announced body length from a Content-Length value: visible ASCII or
-// tabs only, an optional "+", then decimal digits that fit 64 bits. Anything
-// else (a lone sign, "-", ",", a tab among the digits, an empty value) is none.
-std::optional<std::uint64_t> parse_content_length(std::string_view value);
-
 // The standard reason phrase of an HTTP status code, or "<unknown status
 // code>".
 std::string_view status_reason_phrase(int status);
@@ -70,8 +63,9 @@ std::string download_status_failure_text(int status);
 // progress, then verifies the bytes against `release.signature` and the
 // configured public key. Fails with the HTTP client's texts, the status text
 // above (nothing read, nothing reported), "request or response body error for
-// url (...)" also when the package outgrows the memory the process can get,
-// or the signature check's texts (after on_finished).
+// url (...)" also when the package passes the ceiling, its announced length
+// or the memory the process can get (what arrived is freed before it
+// returns), or the signature check's texts (after on_finished).
 Result<ByteBuffer> download_release(const ReleaseHandle& release, const DownloadOptions& options,
                                     const DownloadProgress& progress);
 

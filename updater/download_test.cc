@@ -164,9 +164,10 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
 // calls made the way the page's call layer makes them.
 class Operations {
  public:
-  explicit Operations(UpdaterOperationOptions options = {}) {
-    Status added = harness_.dispatcher->add(
-        updater_operation_set(std::make_shared<UpdaterContext>(), std::move(options)));
+  explicit Operations(UpdaterOperationOptions options = {}, TransportLimits limits = {}) {
+    auto updater = std::make_shared<UpdaterContext>();
+    updater->limits = limits;
+    Status added = harness_.dispatcher->add(updater_operation_set(std::move(updater), std::move(options)));
     EXPECT_TRUE(added.ok()) << added.error();
   }
 
@@ -705,7 +706,7 @@ TEST_F(Download, BrokenTransfersEndWithTheHttpClientsTextAndKeepNothing) {
          {{"path", "/slow-body"}, {"file", package_file_}, {"bodyDelayMs", 20000}},
          {{"path", "/cut"}, {"file", package_file_}, {"closeAfterBytes", 300000}},
          {{"path", "/stalled"}, {"file", package_file_}, {"stallAfterBytes", 300000}}});
-  Operations operations({.stall_limit = std::chrono::seconds(2)});
+  Operations operations({}, {.rate_floor = {.bytes_per_second = 4096, .window = std::chrono::seconds(2)}});
   struct {
     const char* name;
     const char* path;
@@ -740,9 +741,102 @@ TEST_F(Download, BrokenTransfersEndWithTheHttpClientsTextAndKeepNothing) {
   }
 }
 
-TEST(DownloadStallLimit, IsTwoMinutesWithoutAByte) {
-  EXPECT_EQ(kDownloadStallLimit, std::chrono::minutes(2));
-  EXPECT_EQ(UpdaterOperationOptions().stall_limit, kDownloadStallLimit);
+TEST(TransportLimits, AreTheShippedFloorAndCeilings) {
+  const TransportLimits shipped;
+  EXPECT_EQ(shipped.rate_floor.bytes_per_second, 4096u);
+  EXPECT_EQ(shipped.rate_floor.window, std::chrono::minutes(2));
+  EXPECT_EQ(shipped.max_reply_bytes, 1u << 20);
+  EXPECT_EQ(shipped.max_package_bytes, 512u << 20);
+  EXPECT_EQ(UpdaterContext().limits.max_package_bytes, shipped.max_package_bytes);
+}
+
+// A compromised or broken server: each transfer ends with its text, no
+// payload is kept, and the channel is ended without "Finished".
+TEST_F(Download, HostileServersEndWithTheirTextAndKeepNothing) {
+  std::string lying_body;
+  for (int i = 0; i < 4; ++i) lying_body += "400\r\n" + std::string(0x400, 'z') + "\r\n";
+  lying_body += "0\r\n\r\n";
+  start({{{"path", "/endless"}, {"endless", true}},
+         {{"path", "/announced"}, {"streamBytes", 8 << 20}},
+         {{"path", "/lying"},
+          {"rawHeaders", pairs({{"Transfer-Encoding", "chunked"}, {"Content-Length", "2000"}})},
+          {"body", lying_body}},
+         {{"path", "/trickle"}, {"file", package_file_}, {"trickleMs", 200}},
+         {{"path", "/loop"}, {"redirect", "/loop"}},
+         {{"path", "/to-file"}, {"redirect", "file:///etc/hostname"}},
+         {{"path", "/to-ftp"}, {"redirect", "ftp://127.0.0.1/zolvi.exe"}}});
+  Operations operations({}, {.rate_floor = {.bytes_per_second = 4096, .window = std::chrono::seconds(2)},
+                             .max_package_bytes = 4 << 20});
+  const std::string body_error = "request or response body error for url (";
+  const std::string redirect_error = "error following redirect for url (";
+  struct {
+    const char* name;
+    const char* path;
+    std::string expected;
+    std::optional<std::uint64_t> max_reported;  // the most body bytes reported
+  } cases[] = {
+      {"endless body", "/endless", body_error + url("/endless") + ")", 4 << 20},
+      {"announced beyond the ceiling", "/announced", body_error + url("/announced") + ")", 0},
+      {"longer than announced", "/lying", body_error + url("/lying") + ")", 2000},
+      {"a byte at a time", "/trickle", body_error + url("/trickle") + ")", 100},
+      {"redirect loop", "/loop", redirect_error + url("/loop") + ")", 0},
+      {"redirect to a file", "/to-file", redirect_error + url("/to-file") + ")", 0},
+      {"redirect to ftp", "/to-ftp", redirect_error + url("/to-ftp") + ")", 0},
+  };
+  for (const auto& c : cases) {
+    Outcome outcome = operations.call(kDownload, {{"rid", operations.add(release(c.path, prehashed_))}});
+    EXPECT_EQ(outcome.answer, rejected(c.expected)) << c.name;
+    EXPECT_LE(outcome.bytes_reported(), c.max_reported) << c.name;
+    EXPECT_TRUE(outcome.messages.empty() || outcome.messages.back() != kFinished) << c.name;
+    EXPECT_EQ(outcome.end, outcome.messages.size()) << c.name;
+    EXPECT_EQ(payloads(operations), 0u) << c.name;
+  }
+}
+
+// No certificate is pinned between the check and the download, but the
+// download checks the server it reaches as the check did: a server that now
+// shows a certificate the roots do not vouch for gets no request.
+TEST_F(Download, ACertificateThatChangesAfterTheCheckFailsTheDownload) {
+  auto other_ca = testing::make_untrusted_certificates((scratch_->path() / "other-ca").string());
+  ASSERT_TRUE(other_ca.ok()) << other_ca.error();
+
+  // A free port, and the address the release will name on it.
+  start({});
+  const std::uint16_t port = server_->port();
+  const std::string package_url = url("/pkg");
+  server_.reset();
+  const nlohmann::json reply = {
+      {"version", "0.3.0"},
+      {"url", package_url},
+      {"signature", base64::encode(prehashed_)},
+  };
+  auto checked =
+      UpdateServer::start({{{"path", "/check"}, {"json", reply}}}, UpdateServer::Proxy::kNone, 1000, port);
+  ASSERT_TRUE(checked.ok()) << checked.error();
+
+  Operations operations;
+  auto app = std::make_shared<UpdaterContext>();
+  auto config = read_updater_config(
+      {{"endpoints", {(*checked)->origin() + "/check"}}, {"pubkey", key_->public_key_base64()}});
+  ASSERT_TRUE(config.ok()) << config.error();
+  app->config = std::move(*config);
+  app->version = *Version::parse("0.2.0");
+  app->name = "Zolvi";
+  app->executable_path = [] { return Result<std::string>(std::string("/opt/zolvi/zolvi")); };
+  auto found = check_for_update(*app, nlohmann::json::object(), operations.table());
+  ASSERT_TRUE(found.ok()) << found.error();
+  ASSERT_TRUE(found->is_object()) << found->dump();
+
+  // The same address, now with a certificate of a CA the client does not trust.
+  checked->reset();
+  auto changed = UpdateServer::start({{{"path", "/pkg"}, {"file", package_file_}}},
+                                     UpdateServer::Proxy::kNone, 1000, port, *other_ca);
+  ASSERT_TRUE(changed.ok()) << changed.error();
+  Outcome outcome = operations.call(kDownload, {{"rid", (*found)["rid"]}});
+  EXPECT_EQ(outcome.answer, rejected("error sending request for url (" + package_url + ")"));
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_FALSE((*changed)->next_request(std::chrono::milliseconds(500))) << "the server got a request";
+  EXPECT_EQ(payloads(operations), 0u);
 }
 
 TEST_F(Download, TwoDownloadsOfOneHandleGiveTwoUsablePayloads) {

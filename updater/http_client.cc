@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <climits>
+#include <limits>
 #include <mutex>
 
 #include "base/client_version.h"
@@ -75,13 +76,18 @@ struct CurlSlist {
 struct Transfer {
   CURL* curl = nullptr;
   const ResponseSink* sink = nullptr;
+  std::optional<std::uint64_t> max_body_bytes;
   HttpHeaders headers;          // of the response being received
   bool head_delivered = false;  // on_head ran for the final response
   bool stopped = false;         // the sink asked to drop the rest
   bool redirecting = false;     // the last complete head was a redirect
+  bool too_long = false;        // the body passed its ceiling or its announced length
   HttpResponseHead head;        // the final response's, once delivered
+  std::optional<std::uint64_t> announced;  // the final response's Content-Length
+  std::uint64_t received = 0;              // body bytes handed to the sink
 
-  // Returns false when the sink wants no more.
+  // Returns false when the sink wants no more or the announced body is
+  // larger than the ceiling.
   bool deliver_head() {
     head_delivered = true;
     long status = 0;
@@ -93,6 +99,25 @@ struct Transfer {
       stopped = true;
       return false;
     }
+    if (auto value = head.header("content-length")) announced = parse_content_length(*value);
+    if (announced && max_body_bytes && *announced > *max_body_bytes) {
+      too_long = true;
+      return false;
+    }
+    return true;
+  }
+
+  // Counts a chunk in; false when it would take the body past the ceiling
+  // or past the announced length (which libcurl does not check when the body
+  // comes chunked).
+  bool admit(std::size_t length) {
+    if (received > std::numeric_limits<std::uint64_t>::max() - length) return false;
+    const std::uint64_t total = received + length;
+    if ((max_body_bytes && total > *max_body_bytes) || (announced && total > *announced)) {
+      too_long = true;
+      return false;
+    }
+    received = total;
     return true;
   }
 };
@@ -141,6 +166,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   std::size_t length = size * count;
   if (transfer->stopped) return 0;
   if (!transfer->head_delivered && !transfer->deliver_head()) return 0;
+  // What would pass the ceiling never reaches the sink: the caller holds no
+  // more than the ceiling at any time.
+  if (!transfer->admit(length)) return 0;
   if (transfer->sink->on_chunk &&
       transfer->sink->on_chunk(std::string_view(data, length)) == BodyAction::kStop) {
     transfer->stopped = true;
@@ -165,6 +193,24 @@ bool is_valid_header_value(std::string_view value) {
     if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
   }
   return true;
+}
+
+std::optional<std::uint64_t> parse_content_length(std::string_view value) {
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 0x21 || byte > 0x7E)) return std::nullopt;
+  }
+  if (value.starts_with('+')) value.remove_prefix(1);
+  if (value.empty()) return std::nullopt;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t length = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (length > (kMax - digit) / 10) return std::nullopt;
+    length = length * 10 + digit;
+  }
+  return length;
 }
 
 std::string_view updater_user_agent() { return settings::kUpdaterUserAgent; }
@@ -234,10 +280,11 @@ Result<std::unique_ptr<HttpClient>> HttpClient::create(HttpClientOptions options
     long limit = options.timeout->count() > LONG_MAX ? LONG_MAX : static_cast<long>(options.timeout->count());
     set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limit));
   }
-  if (options.stall_limit && options.stall_limit->count() > 0) {
-    long seconds =
-        options.stall_limit->count() > LONG_MAX ? LONG_MAX : static_cast<long>(options.stall_limit->count());
-    set(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L));
+  if (options.rate_floor && options.rate_floor->window.count() > 0) {
+    const auto window = options.rate_floor->window.count();
+    long seconds = window > LONG_MAX ? LONG_MAX : static_cast<long>(window);
+    set(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT,
+                         static_cast<long>(options.rate_floor->bytes_per_second)));
     set(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds));
   }
 
@@ -296,6 +343,7 @@ Result<HttpResponseHead> HttpClient::get(const Url& url, const HttpHeaders& head
   Transfer transfer;
   transfer.curl = curl;
   transfer.sink = &sink;
+  transfer.max_body_bytes = options_.max_body_bytes;
   char detail[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
   curl_easy_setopt(curl, CURLOPT_URL, url.href().c_str());
@@ -314,6 +362,10 @@ Result<HttpResponseHead> HttpClient::get(const Url& url, const HttpHeaders& head
   if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stopped)) return std::move(transfer.head);
 
   last_detail_ = detail[0] ? detail : curl_easy_strerror(code);
+  if (transfer.too_long) {
+    last_detail_ = "the body is longer than its ceiling or its announced length";
+    return make_error(http_error_text(HttpErrorKind::kBody, &url));
+  }
   switch (code) {
     case CURLE_TOO_MANY_REDIRECTS:
     case CURLE_UNSUPPORTED_PROTOCOL:  // a redirect to a scheme other than http(s)

@@ -45,6 +45,18 @@ bool is_valid_header_value(std::string_view value);
 // every request of the check and of the download.
 std::string_view updater_user_agent();
 
+// The announced body length from a Content-Length value: visible ASCII or
+// tabs only, an optional "+", then decimal digits that fit 64 bits. Anything
+// else (a lone sign, "-", ",", a tab among the digits, an empty value) is none.
+std::optional<std::uint64_t> parse_content_length(std::string_view value);
+
+// The slowest a transfer may run: less than `bytes_per_second`, measured by
+// libcurl over its last few seconds, for a whole `window` ends it.
+struct RateFloor {
+  std::uint32_t bytes_per_second = 1;
+  std::chrono::seconds window{120};
+};
+
 enum class CertificateCheck { kOn, kOff };
 enum class HostnameCheck { kOn, kOff };
 
@@ -53,11 +65,16 @@ struct HttpClientOptions {
   // The whole request, from connecting to the last byte of the body. None: no
   // limit. Zero: every request fails at once as timed out.
   std::optional<std::chrono::milliseconds> timeout;
-  // Fails a request that, once connected, receives less than one byte a
-  // second for this long (a server that stops sending): "error sending
-  // request" before the response's head, the body error after it. None: no
-  // such limit.
-  std::optional<std::chrono::seconds> stall_limit;
+  // Fails a request that receives less than `bytes_per_second` for a whole
+  // `window` (a server that never answers, stops sending or trickles):
+  // "error sending request" before the response's head, the body error after
+  // it. None: no such limit.
+  std::optional<RateFloor> rate_floor;
+  // The most body bytes a 2xx response may carry. A larger announced
+  // Content-Length fails when the head arrives, before any chunk; a body
+  // that grows past it fails before the chunk that would cross it reaches
+  // the sink. Either way with the body error. None: no ceiling.
+  std::optional<std::uint64_t> max_body_bytes;
   // Used for every scheme: http, https, socks4, socks4a, socks5 or socks5h.
   std::optional<Url> proxy;
   CertificateCheck certificate_check = CertificateCheck::kOn;

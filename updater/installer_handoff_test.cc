@@ -314,6 +314,8 @@ struct FailureCase {
   std::vector<std::string> left_behind;  // tree(temp folder) afterwards, the made folder shown as "F/"
 };
 
+// A failure leaves what an archive had already given in its folder, and no
+// empty folder.
 TEST_F(HandOff, AFailureReturnsItsTextWithNothingCleanedUpOrStarted) {
   const FailureCase cases[] = {
       {"one byte", bytes("M"), "invalid updater binary format", {}},
@@ -329,20 +331,20 @@ TEST_F(HandOff, AFailureReturnsItsTextWithNothingCleanedUpOrStarted) {
       {"archive leading out of its folder",
        make_zip({{"setup.exe", "MZ"}, {"../../evil.exe", "MZ"}}),
        "invalid Zip archive: Invalid file path",
-       {"F/"}},
+       {}},
       {"archive with a link",
        make_zip({{"setup.exe", "MZ"}, {"link.exe", "/etc/passwd", 0120777}}),
        "invalid Zip archive: Symbolic link entry",
-       {"F/"}},
+       {}},
       {"archive with one name twice",
        make_zip({{"setup.exe", "1"}, {"Setup.exe", "2"}}),
        "invalid Zip archive: Duplicate file path",
-       {"F/"}},
-      {"damaged archive", bytes("PK\x03\x04 not really"), "invalid Zip archive: Not a zip archive", {"F/"}},
+       {}},
+      {"damaged archive", bytes("PK\x03\x04 not really"), "invalid Zip archive: Not a zip archive", {}},
       {"archive that unpacks to far more than its size",
        make_zip({{"setup.exe", "MZ"}, {"zeros.bin", std::string((64 << 20) + 1, '\0')}}),
        "unsupported Zip archive: Unpacks to more than 67108864 bytes",
-       {"F/"}},
+       {}},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE("case: " + c.label);

@@ -309,12 +309,19 @@ Result<PlacedInstaller> place_installer(std::span<const std::uint8_t> verified, 
 
   auto folder = create_fresh_folder(temp_root, stem + "-updater-", random_folder_suffix);
   if (!folder) return folder.take_error();
+  // A failed placement takes back the folder when nothing stayed in it (a
+  // setup program or package that could not be written is removed again), so
+  // a full disk or a refused write leaves no empty updater folder behind.
+  auto fail = [&folder](Error error) -> Result<PlacedInstaller> {
+    platform::remove_empty_folder(*folder);
+    return error;
+  };
 
   PlacedInstaller placed{InstallerKind::kNsisSetup, {}, {}};
   switch (*format) {
     case InstallerFormat::kZip: {
       auto extracted = extract_archive(verified, *folder);
-      if (!extracted) return extracted.take_error();
+      if (!extracted) return fail(extracted.take_error());
       placed = std::move(*extracted);
       break;
     }
@@ -324,7 +331,7 @@ Result<PlacedInstaller> place_installer(std::span<const std::uint8_t> verified, 
       placed.kind = package ? InstallerKind::kMsiPackage : InstallerKind::kNsisSetup;
       placed.path = platform::join_path(*folder, stem + (package ? "-installer.msi" : "-installer.exe"));
       if (Status written = platform::write_new_file(placed.path, verified); !written)
-        return written.take_error();
+        return fail(written.take_error());
       break;
     }
   }

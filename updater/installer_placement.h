@@ -1,8 +1,10 @@
 // Placing a release's verified bytes on disk as an installer: a fresh private
 // folder in the user's temporary folder, and in it the setup program or
-// package itself, or what a zip archive holds. The folder stays afterwards,
-// on success and on failure alike: the installer runs from it after the
-// client has ended. Any thread; touches only the folder it creates.
+// package itself, or what a zip archive holds. The folder stays afterwards:
+// the installer runs from it after the client has ended. A failure leaves no
+// partly written file and no empty folder (entries an archive had already
+// given stay, with their folder). Any thread; touches only the folder it
+// creates.
 #pragma once
 
 #include <cstdint>

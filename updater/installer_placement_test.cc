@@ -311,6 +311,14 @@ class ArchivePlacement : public Placement {
     SCOPED_TRACE("case: " + c.label);
     for (const std::string& name : made_folders()) fs::remove_all(root_ / name);
     auto placed = place(archive);
+    if (!c.placed && c.folder_afterwards.empty()) {
+      // Nothing stayed of the archive, so neither did its folder.
+      ASSERT_FALSE(placed.ok());
+      EXPECT_EQ(placed.error(), c.expected);
+      EXPECT_EQ(made_folders(), std::vector<std::string>{});
+      EXPECT_EQ(outside(), std::vector<std::string>{});
+      return;
+    }
     const fs::path folder = only_folder();
     if (c.placed) {
       ASSERT_TRUE(placed.ok()) << placed.error();

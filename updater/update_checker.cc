@@ -24,8 +24,11 @@ constexpr std::string_view kNoValidRelease = "Could not fetch a valid release JS
 // to exhaust the thread's stack with it.
 constexpr int kMaxReplyDepth = 128;
 
-// Parses a reply body, refusing nesting beyond kMaxReplyDepth.
+// Parses a reply body, refusing nesting beyond kMaxReplyDepth and a leading
+// byte order mark: JSON on the network carries none, and the JSON reader
+// would skip it silently.
 std::optional<nlohmann::json> parse_reply(const std::string& body) {
+  if (body.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   bool too_deep = false;
   auto limit_depth = [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
     if ((event == nlohmann::json::parse_event_t::object_start ||
@@ -98,7 +101,8 @@ UpdateChecker::Answer UpdateChecker::ask(const Url& endpoint, const HttpHeaders&
                                          const std::string& target) const {
   auto address = fill_endpoint_template(endpoint, updater_.version, target, arch_, updater_.bundle);
   if (!address) return {Answer::Fatal{address.take_error()}};
-  auto client = HttpClient::create(transport_options(updater_.config, options_.proxy, options_.timeout));
+  auto client = HttpClient::create(transport_options(updater_.config, options_.proxy, options_.timeout,
+                                                     updater_.limits, BodyKind::kReply));
   if (!client) return {Answer::Fatal{client.take_error()}};
 
   int status = 0;

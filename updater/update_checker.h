@@ -23,6 +23,7 @@
 #include "updater/check_options.h"
 #include "updater/release_handle.h"
 #include "updater/release_reader.h"
+#include "updater/transport.h"
 #include "updater/updater_config.h"
 
 namespace zolvi::updater {
@@ -48,6 +49,8 @@ struct UpdaterContext {
   // The running executable's path, or the system's failure to give it.
   std::function<Result<std::string>()> executable_path;
   BundleType bundle = current_bundle_type();
+  // What a server may cost every check and download.
+  TransportLimits limits;
 };
 
 class UpdateChecker {

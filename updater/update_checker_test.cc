@@ -79,6 +79,8 @@ struct CheckCase {
   std::optional<std::string> found = std::nullopt;
   // The requested paths, in order.
   std::vector<std::string> requested = {};
+  // A shorter window for the rate floor than the shipped two minutes.
+  std::optional<std::chrono::seconds> rate_window = std::nullopt;
 };
 
 void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
@@ -95,6 +97,7 @@ TEST_P(CheckTable, AnswersAsTheEndpointsReply) {
   std::vector<std::string> endpoints;
   for (const std::string& endpoint : c.endpoints) endpoints.push_back(origins.fill(endpoint));
   UpdaterContext app = app_with(endpoints, c.running);
+  if (c.rate_window) app.limits.rate_floor.window = *c.rate_window;
   bridge::ResourceTable table;
   auto answer = check_for_update(app, c.args, table);
 
@@ -257,6 +260,57 @@ INSTANTIATE_TEST_SUITE_P(
                              {"body", "{\"version\":\"0.3.0\",\"x\":" + std::string(200, '[') +
                                           std::string(200, ']') + "}"}}},
                   .failure = "error decoding response body for url ({origin}/deep)"},
+        CheckCase{.name = "ReplyNestedHundredThousandDeepIsNotDecoded",
+                  .endpoints = {"{origin}/deeper"},
+                  .rules = {{{"path", "/deeper"}, {"nestedArrays", 100000}}},
+                  .failure = "error decoding response body for url ({origin}/deeper)"},
+        CheckCase{.name = "ReplyWithAByteOrderMarkIsNotDecoded",
+                  .endpoints = {"{origin}/bom", "{origin}/second"},
+                  .rules = {{{"path", "/bom"}, {"body", "\xEF\xBB\xBF" + kRelease.dump()}},
+                            {{"path", "/second"}, {"json", kRelease}}},
+                  .failure = "error decoding response body for url ({origin}/bom)",
+                  .requested = {"/bom"}},
+        CheckCase{
+            .name = "EndlessReplyEndsAtTheCeiling",
+            .endpoints = {"{origin}/endless", "{origin}/second"},
+            .rules = {{{"path", "/endless"}, {"endless", true}}, {{"path", "/second"}, {"json", kRelease}}},
+            .failure = "request or response body error for url ({origin}/endless)",
+            .requested = {"/endless"}},
+        CheckCase{.name = "ReplyAnnouncedBeyondTheCeilingIsNotRead",
+                  .endpoints = {"{origin}/huge"},
+                  .rules = {{{"path", "/huge"},
+                             {"rawHeaders", pairs({{"Content-Length", "4294967296"}})},
+                             {"body", kRelease.dump()}}},
+                  .failure = "request or response body error for url ({origin}/huge)",
+                  .requested = {"/huge"}},
+        CheckCase{
+            .name = "ReplyLongerThanItsAnnouncedLengthIsABodyError",
+            .endpoints = {"{origin}/lying"},
+            .rules = {{{"path", "/lying"},
+                       {"rawHeaders", pairs({{"Transfer-Encoding", "chunked"}, {"Content-Length", "2"}})},
+                       {"body", "4\r\n{}  \r\n0\r\n\r\n"}}},
+            .failure = "request or response body error for url ({origin}/lying)",
+            .requested = {"/lying"}},
+        CheckCase{.name = "ReplyAByteAtATimeEndsBelowTheRateFloor",
+                  .endpoints = {"{origin}/trickle"},
+                  .rules = {{{"path", "/trickle"}, {"json", kRelease}, {"trickleMs", 200}}},
+                  .failure = "request or response body error for url ({origin}/trickle)",
+                  .requested = {"/trickle"},
+                  .rate_window = std::chrono::seconds(2)},
+        CheckCase{.name = "RedirectLoopIsARedirectFailure",
+                  .endpoints = {"{origin}/loop"},
+                  .rules = {{{"path", "/loop"}, {"redirect", "/loop"}}},
+                  .failure = "error following redirect for url ({origin}/loop)"},
+        CheckCase{.name = "RedirectToAFileIsARedirectFailure",
+                  .endpoints = {"{origin}/to-file"},
+                  .rules = {{{"path", "/to-file"}, {"redirect", "file:///etc/hostname"}}},
+                  .failure = "error following redirect for url ({origin}/to-file)",
+                  .requested = {"/to-file"}},
+        CheckCase{.name = "RedirectToFtpIsARedirectFailure",
+                  .endpoints = {"{origin}/to-ftp"},
+                  .rules = {{{"path", "/to-ftp"}, {"redirect", "ftp://127.0.0.1/latest.json"}}},
+                  .failure = "error following redirect for url ({origin}/to-ftp)",
+                  .requested = {"/to-ftp"}},
         CheckCase{.name = "InvalidHeaderName",
                   .endpoints = {"{origin}/x"},
                   .rules = nlohmann::json::array(),

@@ -24,7 +24,7 @@ struct PreparedDownload {
   DownloadOptions options;
 };
 
-Result<PreparedDownload> prepare_download(const bridge::Invocation& call, std::chrono::seconds stall_limit) {
+Result<PreparedDownload> prepare_download(const bridge::Invocation& call, const TransportLimits& limits) {
   auto stored = call.resources->get<ReleaseResource>(call.args.at("rid").get<bridge::ResourceId>());
   if (!stored) return stored.take_error();
   PreparedDownload prepared{(*stored)->release(), {}};
@@ -35,7 +35,7 @@ Result<PreparedDownload> prepare_download(const bridge::Invocation& call, std::c
   }
   if (auto timeout = call.args.find("timeout"); timeout != call.args.end())
     prepared.options.timeout = milliseconds_from(timeout->get<std::uint64_t>());
-  prepared.options.stall_limit = stall_limit;
+  prepared.options.limits = limits;
   return prepared;
 }
 
@@ -93,12 +93,13 @@ using AfterDownload =
 
 // The download and download_and_install operations: the handle is looked up
 // and copied when the call arrives, the rest runs on the call's own thread.
-bridge::Handler download_handler(std::chrono::seconds stall_limit, ShowProgress show, AfterDownload after) {
-  return [stall_limit, show, after = std::move(after)](bridge::Invocation call) {
+bridge::Handler download_handler(std::shared_ptr<const UpdaterContext> updater, ShowProgress show,
+                                 AfterDownload after) {
+  return [updater = std::move(updater), show, after = std::move(after)](bridge::Invocation call) {
     // Made first, so that a refused call still ends the page's channel.
     auto channel = call.channel("onEvent");
     if (!channel) return call.responder.reject(channel.error());
-    auto prepared = prepare_download(call, stall_limit);
+    auto prepared = prepare_download(call, updater->limits);
     if (!prepared) return call.responder.reject(prepared.error());
     std::move(call).continue_in_background(
         [prepared = std::move(*prepared), channel = *channel, show, after](bridge::Invocation& call) {
@@ -158,7 +159,7 @@ bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext>
           });
 
   set.add("download", download_params(),
-          download_handler(options.stall_limit, ShowProgress::kNo,
+          download_handler(updater, ShowProgress::kNo,
                            [](bridge::Invocation& call, const ReleaseHandle&, ByteBuffer bytes) {
                              bridge::ResourceId rid =
                                  call.resources->add(std::make_shared<UpdatePayload>(std::move(bytes)));
@@ -166,7 +167,7 @@ bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext>
                            }));
 
   set.add("download_and_install", download_params(),
-          download_handler(options.stall_limit, ShowProgress::kYes,
+          download_handler(updater, ShowProgress::kYes,
                            [hand_off = options.hand_off](bridge::Invocation& call,
                                                          const ReleaseHandle& release, ByteBuffer bytes) {
                              Status handed = hand_off(release, bytes.bytes());

@@ -52,8 +52,6 @@ using InstallerHandOff =
 struct UpdaterOperationOptions {
   // The hand-off of the install operations; on success it ends the process.
   InstallerHandOff hand_off = hand_off_installer;
-  // How long a download may receive nothing before it fails.
-  std::chrono::seconds stall_limit = kDownloadStallLimit;
 };
 
 // The "updater" operation set. `updater` is shared, read-only, by every call.

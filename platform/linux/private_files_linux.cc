@@ -34,6 +34,8 @@ Result<FolderCreation> create_private_folder(const std::string& path) {
   return at_path(errno, path);
 }
 
+bool remove_empty_folder(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
 Result<std::unique_ptr<NewFile>> NewFile::create(const std::string& path) {
   int fd;
   do {

@@ -42,6 +42,12 @@ Result<FolderCreation> create_private_folder(const std::string& path) {
   return at_path(code, path);
 }
 
+bool remove_empty_folder(const std::string& path) {
+  // RemoveDirectoryW refuses a folder that is not empty.
+  const auto wide = to_wide(path);
+  return wide && RemoveDirectoryW(wide->c_str()) != 0;
+}
+
 Result<std::unique_ptr<NewFile>> NewFile::create(const std::string& path) {
   // No sharing while it is written; CREATE_NEW fails on any existing name,
   // links included, so nothing that exists is ever opened.

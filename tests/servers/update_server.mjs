@@ -10,6 +10,8 @@
 //   { path, status, body, contentType }             a body sent as given
 //   { path, status, bodyBytes }                     a body of that many "z"s
 //   { path, status, bodyBase64 }                    a body of these bytes
+//   { path, status, nestedArrays }                  a JSON body of that many
+//                                                   arrays, one inside the other
 //   { path, status, file }                          that file's bytes (streamed
 //                                                   unless shaped as below)
 //   { path, status, streamBytes }                   that many "z"s, made while
@@ -40,6 +42,13 @@
 //   { path, ..., stallAfterBytes }                  the head and that many bytes
 //                                                   of the body, then nothing
 //                                                   until the server stops
+//   { path, ..., trickleMs }                        the head with the whole
+//                                                   length, then the body one
+//                                                   byte every that many ms
+//   { path, status, endless: true }                 no Content-Length and "z"s
+//                                                   without end, as fast as the
+//                                                   client takes them, until it
+//                                                   goes away
 //
 // In a Node test:
 //   const server = await startUpdateServer({ rules: [...] });
@@ -212,6 +221,18 @@ export class UpdateServer {
     next();
   }
 
+  // Writes while the client reads; ends when the client or the server closes
+  // the connection.
+  #answerEndlessly(res) {
+    const piece = Buffer.alloc(1 << 16, "z");
+    const more = () => {
+      while (!res.destroyed && !this.#stopped) {
+        if (!res.write(piece)) return void res.once("drain", more);
+      }
+    };
+    more();
+  }
+
   #answer(res, rule) {
     if (res.destroyed) return;
     if (rule.redirect !== undefined) {
@@ -228,7 +249,14 @@ export class UpdateServer {
       body = rule.body;
       if (rule.contentType) headers["Content-Type"] = rule.contentType;
     }
-    const shaped = ["rawHeaders", "chunked", "closeAfterBytes", "stallAfterBytes", "bodyDelayMs"].some((k) => k in rule);
+    if (rule.endless) {
+      res.writeHead(status, headers);
+      this.#answerEndlessly(res);
+      return;
+    }
+    const shaped = ["rawHeaders", "chunked", "closeAfterBytes", "stallAfterBytes", "bodyDelayMs", "trickleMs"].some(
+      (k) => k in rule,
+    );
     if ((rule.file !== undefined && !shaped) || rule.streamBytes !== undefined) {
       const streamed = UpdateServer.#streamedBody(rule);
       headers["Content-Length"] ??= String(streamed.length);
@@ -237,7 +265,8 @@ export class UpdateServer {
       return;
     }
     let bytes = Buffer.from(body);
-    if (rule.bodyBytes) bytes = Buffer.alloc(rule.bodyBytes, "z");
+    if (rule.nestedArrays) bytes = Buffer.from("[".repeat(rule.nestedArrays) + "]".repeat(rule.nestedArrays));
+    else if (rule.bodyBytes) bytes = Buffer.alloc(rule.bodyBytes, "z");
     else if (rule.bodyBase64 !== undefined) bytes = Buffer.from(rule.bodyBase64, "base64");
     else if (rule.file !== undefined) bytes = readFileSync(rule.file);
     if (rule.rawHeaders) {
@@ -257,6 +286,17 @@ export class UpdateServer {
     }
     if (rule.closeAfterBytes !== undefined) {
       res.write(bytes.subarray(0, rule.closeAfterBytes), () => res.socket?.destroy());
+      return;
+    }
+    if (rule.trickleMs !== undefined) {
+      let offset = 0;
+      const next = () => {
+        if (res.destroyed) return;
+        if (offset >= bytes.length) return void res.end();
+        res.write(bytes.subarray(offset, ++offset));
+        this.#later(rule.trickleMs, next);
+      };
+      next();
       return;
     }
     if (rule.stallAfterBytes !== undefined) {

@@ -24,10 +24,6 @@ extern char** environ;
 namespace zolvi::updater::testing {
 namespace {
 
-// How long a test waits for the server to say something before it gives up;
-// a guard against a hung test, not a measurement.
-constexpr int kReadGuardMs = 30000;
-
 std::string system_error(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
 
 }  // namespace
@@ -45,8 +41,16 @@ Result<std::string> use_test_ca() {
   return dir;
 }
 
+Result<std::string> make_untrusted_certificates(const std::string& dir) {
+  std::string command =
+      std::string("'") + ZOLVI_SOURCE_DIR + "/tests/tls/make_test_ca.sh' '" + dir + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return make_error("could not make a CA in " + dir);
+  return dir;
+}
+
 Result<std::unique_ptr<UpdateServer>> UpdateServer::start(const nlohmann::json& rules, Proxy proxy,
-                                                          int max_requests) {
+                                                          int max_requests, std::uint16_t port,
+                                                          std::optional<std::string> cert_dir) {
   auto ca = use_test_ca();
   if (!ca) return ca.take_error();
 
@@ -67,8 +71,9 @@ Result<std::unique_ptr<UpdateServer>> UpdateServer::start(const nlohmann::json& 
   std::string rules_text = rules.dump();
   std::string limit = std::to_string(max_requests);
   std::vector<std::string> args = {
-      "node",       script, "--port",         "0",   "--rules",         rules_text,
-      "--cert-dir", *ca,    "--max-requests", limit, "--connect-proxy", proxy == Proxy::kConnect ? "1" : "0"};
+      "node",           script,     "--port",          std::to_string(port),
+      "--rules",        rules_text, "--cert-dir",      cert_dir ? *cert_dir : *ca,
+      "--max-requests", limit,      "--connect-proxy", proxy == Proxy::kConnect ? "1" : "0"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -112,7 +117,7 @@ std::string UpdateServer::origin() const { return "https://127.0.0.1:" + std::to
 
 std::string UpdateServer::proxy_origin() const { return "http://127.0.0.1:" + std::to_string(proxy_port_); }
 
-std::optional<std::string> UpdateServer::read_line() {
+std::optional<std::string> UpdateServer::read_line(std::chrono::milliseconds wait) {
   for (;;) {
     if (std::size_t end = buffered_.find('\n'); end != std::string::npos) {
       std::string line = buffered_.substr(0, end);
@@ -120,7 +125,7 @@ std::optional<std::string> UpdateServer::read_line() {
       return line;
     }
     pollfd ready{stdout_fd_, POLLIN, 0};
-    int polled = ::poll(&ready, 1, kReadGuardMs);
+    int polled = ::poll(&ready, 1, static_cast<int>(wait.count()));
     if (polled < 0 && errno == EINTR) continue;
     if (polled <= 0) return std::nullopt;
     char chunk[4096];
@@ -131,8 +136,8 @@ std::optional<std::string> UpdateServer::read_line() {
   }
 }
 
-std::optional<nlohmann::json> UpdateServer::next_request() {
-  auto line = read_line();
+std::optional<nlohmann::json> UpdateServer::next_request(std::chrono::milliseconds wait) {
+  auto line = read_line(wait);
   if (!line) return std::nullopt;
   nlohmann::json request = nlohmann::json::parse(*line, nullptr, /*allow_exceptions=*/false);
   if (request.is_discarded()) return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -23,15 +24,21 @@ namespace zolvi::updater::testing {
 // Call before any other thread starts.
 Result<std::string> use_test_ca();
 
+// Makes, in `dir`, a certificate set like the test CA's (make_test_ca.sh)
+// but from a CA of its own, which the updater does not trust. Returns `dir`.
+Result<std::string> make_untrusted_certificates(const std::string& dir);
+
 class UpdateServer {
  public:
   enum class Proxy { kNone, kConnect };
 
-  // Starts `node update_server.mjs` with `rules` (see that file) on a free
-  // port and waits for it to listen; with Proxy::kConnect, its loopback
-  // CONNECT proxy too.
+  // Starts `node update_server.mjs` with `rules` (see that file) on `port`
+  // (0: a free one) and waits for it to listen; with Proxy::kConnect, its
+  // loopback CONNECT proxy too. It presents the server certificate in
+  // `cert_dir` (made by make_test_ca.sh), by default the test CA's.
   static Result<std::unique_ptr<UpdateServer>> start(const nlohmann::json& rules, Proxy proxy = Proxy::kNone,
-                                                     int max_requests = 1000);
+                                                     int max_requests = 1000, std::uint16_t port = 0,
+                                                     std::optional<std::string> cert_dir = std::nullopt);
   ~UpdateServer();  // ends the server and waits for it
   UpdateServer(const UpdateServer&) = delete;
   UpdateServer& operator=(const UpdateServer&) = delete;
@@ -44,12 +51,12 @@ class UpdateServer {
 
   // The next event the server reported: a request {"method", "url",
   // "headers": [name, value, ...]} or a tunnel {"connect": "host:port"}. None
-  // if the server ended or reported nothing for a generous while.
-  std::optional<nlohmann::json> next_request();
+  // if the server ended or reported nothing within `wait`.
+  std::optional<nlohmann::json> next_request(std::chrono::milliseconds wait = std::chrono::seconds(30));
 
  private:
   UpdateServer() = default;
-  std::optional<std::string> read_line();
+  std::optional<std::string> read_line(std::chrono::milliseconds wait = std::chrono::seconds(30));
 
   pid_t pid_ = -1;
   int stdin_fd_ = -1;

@@ -1,0 +1,43 @@
+// What the browser tests of the update share: temporary folders removed at
+// the end, releases signed with the test build's key, and waiting for a
+// condition.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+
+import { testDir } from "./client.mjs";
+
+const made = [];
+
+// A new folder in the system's temporary folder, removed by removeTempDirs().
+export function tempDir(prefix) {
+  const dir = mkdtempSync(path.join(os.tmpdir(), prefix));
+  made.push(dir);
+  return dir;
+}
+
+export function removeTempDirs() {
+  for (const dir of made.splice(0)) rmSync(dir, { recursive: true, force: true });
+}
+
+// The Base64 of a minisign signature of `bytes`, made with the test build's
+// release key, as the release pipeline would publish it.
+export function sign(bytes) {
+  const file = path.join(tempDir("zolvi-sign-"), "Zolvi-0.3.0-setup.exe");
+  writeFileSync(file, bytes);
+  execFileSync("minisign", ["-S", "-s", path.join(testDir(), "keys", "release.key"), "-m", file, "-t", "Zolvi 0.3.0"], {
+    stdio: ["ignore", "ignore", "inherit"],
+  });
+  return readFileSync(file + ".minisig").toString("base64");
+}
+
+// Resolves once `condition` holds; fails naming `what` after `limitMs`.
+export async function waitUntil(condition, what, limitMs = 60000) {
+  const deadline = Date.now() + limitMs;
+  while (Date.now() < deadline) {
+    if (await condition()) return;
+    await new Promise((r) => setTimeout(r, 25));
+  }
+  throw new Error(`gave up waiting: ${what}`);
+}
