@@ -12,6 +12,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { LOCAL_ORIGIN, spawnClient, startClient, testBrowserArgs } from "./lib/client.mjs";
+import { UPDATE_PORT } from "./lib/settings.mjs";
 
 const ARTIFACTS = path.join(path.dirname(fileURLToPath(import.meta.url)), "artifacts");
 mkdirSync(ARTIFACTS, { recursive: true });
@@ -233,6 +234,76 @@ describe("the main window", { skip: !hasDisplay }, () => {
 });
 
 describe("two clients with one profile", { skip: !hasDisplay }, () => {
+  // Every start's window moves from the placeholder to the start page in
+  // another renderer process, whose execution context ids start again at 1,
+  // while the process it leaves may still report its own contexts and their
+  // clearing. Calls made at once by the new document must be judged by that
+  // document: never refused as if remote, never left unanswered. The start
+  // page's own update check is such a call; a burst of calls at the start of
+  // each local document adds more. Several starts in a row make the race
+  // likely, more so on a busy machine.
+  test("each new window's first calls are judged by its own document", async () => {
+    const STARTS = 8;
+    const BURST = 20;
+    const checkLine = `[update] Check failed: error sending request for url (https://127.0.0.1:${UPDATE_PORT}/api/updates/windows/x86_64/0.2.0)`;
+    const profileDir = tempDir("zolvi-early-");
+    const first = await startClient({ profileDir, headless: false });
+    try {
+      const context = first.browser.contexts()[0];
+      await context.addInitScript(
+        ({ origin, count }) => {
+          if (location.origin !== origin) return;
+          const burst = () => {
+            window.__earlyCalls = Array.from({ length: count }, () =>
+              window.ScriptBridge.core.invoke("plugin:app|version"),
+            );
+          };
+          // The client's bridge scripts may run before or after this one.
+          if (window.ScriptBridge) burst();
+          else setTimeout(burst, 0);
+        },
+        { origin: LOCAL_ORIGIN, count: BURST },
+      );
+      const known = new Set(context.pages());
+      const updateLines = new Map();
+      context.on("page", (page) => {
+        updateLines.set(page, []);
+        page.on("console", (message) => {
+          if (message.text().startsWith("[update]")) updateLines.get(page).push(message.text());
+        });
+      });
+
+      for (let start = 1; start <= STARTS; start++) {
+        const second = spawnClient({
+          profileDir,
+          env: { WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: testBrowserArgs({ headless: false }).join(" ") },
+        });
+        assert.equal(await second.exited, 0, `start ${start} ended with its own status`);
+        let page;
+        await waitUntil(() => {
+          page = context.pages().find((p) => !known.has(p) && p.url().startsWith(`${LOCAL_ORIGIN}/`));
+          return page;
+        }, `start ${start}'s start page`);
+        known.add(page);
+        await page.waitForLoadState("load");
+        await waitUntil(() => updateLines.get(page)?.length > 0, `start ${start}'s update check to be answered`);
+        assert.deepEqual(updateLines.get(page), [checkLine], `start ${start}: the start page's own check`);
+        const outcomes = await page.evaluate(async () => {
+          const answered = (window.__earlyCalls ?? []).map((call) =>
+            call.then((value) => `answer ${value}`, (error) => `failure ${error}`),
+          );
+          const late = new Promise((resolve) => setTimeout(() => resolve("no answer"), 5000));
+          return Promise.all(answered.map((outcome) => Promise.race([outcome, late])));
+        });
+        assert.deepEqual(outcomes, Array(BURST).fill("answer 0.2.0"), `start ${start}: the calls made at once`);
+        await page.close();
+      }
+      assert.equal(first.proc.exitCode, null);
+    } finally {
+      await first.close();
+    }
+  });
+
   test("the second start gets its own served window; the first client runs until the last is closed", async () => {
     const profileDir = tempDir("zolvi-two-");
     const first = await startClient({ profileDir, headless: false });

@@ -41,8 +41,21 @@ class WebViewHost::Events final : public WebViewEvents {
 
   void context_created(const std::string& scope, std::int64_t context, std::string frame,
                        std::string origin) override {
+    Scope& table = scopes_[scope];
+    // Context ids are unique within one renderer process only. While a
+    // window moves to a document in another process, the old process can
+    // still report a context of the document it is leaving, under an id the
+    // new document's context already has. Such a late report names an origin
+    // its frame no longer shows; it must not take the place of the context
+    // that matches what the frame shows, or the new document's calls would
+    // be judged by the old document.
+    if (auto taken = table.contexts.find(context); taken != table.contexts.end()) {
+      const Context& holder = contexts_.at(taken->second);
+      if (shows_origin(table, holder.frame, holder.origin) && !shows_origin(table, frame, origin)) return;
+      contexts_.erase(taken->second);
+    }
     std::uint64_t handle = next_handle_++;
-    scopes_[scope].contexts[context] = handle;
+    table.contexts[context] = handle;
     contexts_[handle] = Context{scope, context, std::move(frame), std::move(origin)};
   }
 
@@ -89,11 +102,10 @@ class WebViewHost::Events final : public WebViewEvents {
     call.payload = std::move(payload);
     call.context = ContextHandle{handle->second};
     auto frame = found->second.frames.find(made.frame);
-    if (frame != found->second.frames.end()) {
-      // A frame's address and its context's origin disagree while the frame
-      // moves to another document; the call then belongs to neither for sure.
-      std::string frame_origin = http_origin(frame->second);
-      if (frame_origin.empty() || frame_origin == made.origin) call.frame_url = frame->second;
+    // A frame's address and its context's origin disagree while the frame
+    // moves to another document; the call then belongs to neither for sure.
+    if (frame != found->second.frames.end() && shows_origin(found->second, made.frame, made.origin)) {
+      call.frame_url = frame->second;
     }
     binding->second(call);
   }
@@ -122,6 +134,17 @@ class WebViewHost::Events final : public WebViewEvents {
     std::string frame;
     std::string origin;  // the context's security origin as the runtime reports it
   };
+
+  // Whether `frame` of the scope is known and shows a document that a
+  // context with `origin` can belong to: its address has that origin, or is
+  // not an http(s) address at all (about:blank, data:, whose contexts' calls
+  // are judged by that address).
+  static bool shows_origin(const Scope& scope, const std::string& frame, const std::string& origin) {
+    auto address = scope.frames.find(frame);
+    if (address == scope.frames.end()) return false;
+    std::string frame_origin = http_origin(address->second);
+    return frame_origin.empty() || frame_origin == origin;
+  }
 
   WebViewHost& host_;
   std::map<std::string, Scope> scopes_;

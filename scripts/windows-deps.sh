@@ -15,6 +15,9 @@
 # in the cache (the system's apt configuration is left alone) and re-read
 # once a week, or now with ZOLVI_MINGW_DEPS_REFRESH=1.
 #
+# `--source-lists` runs only the conversion of the system's apt sources (see
+# the end of this file).
+#
 # Environment: ZOLVI_CACHE_DIR (default ${XDG_CACHE_HOME:-$HOME/.cache}/zolvi);
 # the build logs are in its mingw-deps/logs.
 set -euo pipefail
@@ -60,31 +63,47 @@ install_missing_packages() {
 }
 
 private_apt() {
-  apt-get -o Dir::Etc::SourceList="$apt_dir/debian.sources" -o Dir::Etc::SourceParts="$apt_dir/parts" \
+  apt-get -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/parts" \
     -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" "$@"
 }
 
 # The system's Debian sources (every suite, so that the security suite's
-# patched versions are seen) as deb-src entries.
+# patched versions are seen) as deb-src entries, each in the format it was
+# written in, in files whose names tell apt that format: the deb822 stanzas
+# of sources.list.d/debian.sources (today's installs) and the one-line
+# entries of sources.list (what debootstrap and older installers write).
+# Entries that are deb-src already are kept; a line written twice is read
+# once. cdrom: entries hold no sources and are left out. $1 is the apt
+# configuration folder, /etc/apt unless a test names another.
 write_source_list() {
+  local etc=${1:-/etc/apt}
   mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/empty"
-  local list="$apt_dir/debian.sources.new"
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$list"
-  elif [ -f /etc/apt/sources.list ]; then
-    sed -nE 's/^deb[[:space:]]+/deb-src /p' /etc/apt/sources.list >"$apt_dir/debian.list"
-    : >"$list"
-  else
-    die "found no Debian sources in /etc/apt to read source packages from"
+  # Our own main list stays empty; the layout before this one kept its lists
+  # beside it.
+  : >"$apt_dir/sources.list"
+  rm -f "$apt_dir/debian.sources" "$apt_dir/debian.list" "$apt_dir/parts/"*
+  if [ -f "$etc/sources.list.d/debian.sources" ]; then
+    sed -E 's/^Types:.*/Types: deb-src/' "$etc/sources.list.d/debian.sources" >"$apt_dir/parts/debian.sources"
   fi
-  mv "$list" "$apt_dir/debian.sources"
+  if [ -f "$etc/sources.list" ]; then
+    # type [options] URI suite components... ; "#" starts a comment.
+    awk '{
+      sub(/#.*/, "")
+      if ($1 != "deb" && $1 != "deb-src") next
+      i = 2
+      if ($2 ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
+      if (i + 1 > NF || $i ~ /^cdrom:/) next
+      line = "deb-src"
+      for (j = 2; j <= NF; j++) line = line " " $j
+      if (!seen[line]++) print line
+    }' "$etc/sources.list" >"$apt_dir/parts/debian.list"
+  fi
+  [ -n "$(suites)" ] || die "found no Debian sources in $etc to read source packages from"
 }
 
-# Suites named in our source list, in the order written.
+# Suites named in our source lists, in the order apt reads them.
 suites() {
-  { sed -nE 's/^Suites:[[:space:]]*//p' "$apt_dir/debian.sources"
-    [ -f "$apt_dir/debian.list" ] && awk '{print $3}' "$apt_dir/debian.list"
-  } | tr ' ' '\n' | sed '/^$/d' | awk '!seen[$0]++'
+  private_apt indextargets --no-release-info --format '$(RELEASE)' | awk 'NF && !seen[$0]++'
 }
 
 # Picks, for each source package, the newest version whose files can be
@@ -350,4 +369,14 @@ main() {
   echo "$prefix"
 }
 
+# For the tests of the conversion: `--source-lists ETC_APT OUT` writes the
+# deb-src lists made from the apt folder ETC_APT into the private apt folder
+# OUT and prints the suites apt reads from them; nothing is downloaded.
+if [ "${1:-}" = --source-lists ]; then
+  [ $# -eq 3 ] || die "usage: $0 --source-lists ETC_APT OUT"
+  apt_dir=$3
+  write_source_list "$2"
+  suites
+  exit 0
+fi
 main "$@"

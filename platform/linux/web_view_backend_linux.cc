@@ -305,11 +305,17 @@ void LinuxBackend::on_event(std::string_view method, const json& params, const s
     }
     return;
   }
-  if (method == "Runtime.executionContextsCleared") return events_.contexts_cleared(session_id);
+  // The contexts of a page go when its main frame commits another document,
+  // not when a renderer says they were cleared: on a move to another
+  // process the old renderer's "cleared" can come after the new document's
+  // first contexts and would take them away (the page's calls then got no
+  // answer). The new document's contexts always follow its frameNavigated.
+  if (method == "Runtime.executionContextsCleared") return;
   if (method == "Page.frameNavigated") {
     const json& frame = params.value("frame", json::object());
     std::string url = std::string(text_member(frame, "url")) + std::string(text_member(frame, "urlFragment"));
     bool main_frame = !frame.contains("parentId");
+    if (main_frame) events_.contexts_cleared(session_id);
     events_.frame_address(session_id, std::string(text_member(frame, "id")), url);
     if (main_frame && session.is_window && url == placeholder_url_) send_to_start(session_id, session);
     return;
@@ -319,6 +325,10 @@ void LinuxBackend::on_event(std::string_view method, const json& params, const s
                                  std::string(text_member(params, "url")));
   }
   if (method == "Page.frameDetached") {
+    // A frame swapped into another process still shows its document (the
+    // old process says so when it lets go, possibly after the new one has
+    // reported the frame); only a removed frame is gone.
+    if (text_member(params, "reason") == "swap") return;
     return events_.frame_address(session_id, std::string(text_member(params, "frameId")), {});
   }
 }
