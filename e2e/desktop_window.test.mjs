@@ -42,6 +42,22 @@ async function settled(read, accept, timeoutMs = 10000) {
   return value;
 }
 
+// The window's minimum size hint, in physical pixels: the 1100 by 700
+// client area plus the frame the runtime draws, times the scale factor.
+async function assertMinimumSize(client, window) {
+  const [frameWidth, frameHeight, scale] = await client.page.evaluate(() => [
+    outerWidth - innerWidth,
+    outerHeight - innerHeight,
+    devicePixelRatio,
+  ]);
+  const expected = [Math.round((1100 + frameWidth) * scale), Math.round((700 + frameHeight) * scale)];
+  const minimum = await settled(
+    () => minimumSizeOf(window),
+    (size) => size?.[0] === expected[0] && size?.[1] === expected[1],
+  );
+  assert.deepEqual(minimum, expected, `minimum size at scale ${scale}`);
+}
+
 describe("the window on the X11 desktop", { skip: !hasDisplay || !hasTools }, () => {
   let client;
   let window;
@@ -72,17 +88,7 @@ describe("the window on the X11 desktop", { skip: !hasDisplay || !hasTools }, ()
   });
 
   test("its minimum size is 1100 by 700 client pixels plus the runtime's frame", async () => {
-    const [frameWidth, frameHeight, scale] = await client.page.evaluate(() => [
-      outerWidth - innerWidth,
-      outerHeight - innerHeight,
-      devicePixelRatio,
-    ]);
-    const expected = [Math.round((1100 + frameWidth) * scale), Math.round((700 + frameHeight) * scale)];
-    const minimum = await settled(
-      () => minimumSizeOf(window),
-      (size) => size?.[0] === expected[0] && size?.[1] === expected[1],
-    );
-    assert.deepEqual(minimum, expected);
+    await assertMinimumSize(client, window);
   });
 
   test("an icon the runtime writes over the client's is replaced again", async () => {
@@ -90,5 +96,18 @@ describe("the window on the X11 desktop", { skip: !hasDisplay || !hasTools }, ()
     execFileSync("xprop", ["-id", window, "-f", "_NET_WM_ICON", "32c", "-set", "_NET_WM_ICON", "1,1,4294901760"]);
     const icon = await settled(() => iconOf(window), (values) => values[0] === 32);
     assert.deepEqual(icon.slice(0, 2), [32, 32]);
+  });
+});
+
+describe("the window on a display at 150 %", { skip: !hasDisplay || !hasTools }, () => {
+  test("its minimum size is in physical pixels", async () => {
+    const client = await startClient({ headless: false, extraArgs: ["--force-device-scale-factor=1.5"] });
+    try {
+      assert.equal(await client.page.evaluate(() => devicePixelRatio), 1.5);
+      const window = (await settled(shownClientWindows, (ids) => ids.length > 0)).at(-1);
+      await assertMinimumSize(client, window);
+    } finally {
+      await client.close();
+    }
   });
 });
