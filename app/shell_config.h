@@ -13,6 +13,7 @@
 #include "base/result.h"
 #include "base/version.h"
 #include "content/asset_table.h"
+#include "platform/rgba_image.h"
 
 namespace zolvi::app {
 
@@ -58,12 +59,7 @@ struct PackageInfo {
 // folder; this client does not).
 enum class RuntimeInstallMode { kInstalled, kFixedVersion };
 
-// A straight RGBA image, row by row from the top.
-struct RgbaImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;
-};
+using platform::RgbaImage;
 
 struct ShellConfig {
   std::string product_name;

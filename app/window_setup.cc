@@ -50,6 +50,9 @@ Result<platform::WebViewOptions> web_view_options(const ShellConfig& config, con
   options.window.height = window.height;
   options.window.min_width = window.min_width;
   options.window.min_height = window.min_height;
+  // The desktop entry is named after the identifier.
+  options.window.app_id = config.identifier;
+  options.window.icon = config.window_icon;
   options.window.zoom_keys = window.zoom_hotkeys_enabled ? platform::ZoomKeys::kOn : platform::ZoomKeys::kOff;
   options.window.file_drops =
       window.drag_drop_enabled ? platform::FileDrops::kToHost : platform::FileDrops::kToPage;

@@ -9,7 +9,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 
-import { LOCAL_ORIGIN, startClient } from "./lib/client.mjs";
+import { LOCAL_ORIGIN, shownClientWindows, startClient } from "./lib/client.mjs";
 
 const hasDisplay = !!process.env.DISPLAY;
 const hasTool = (name) => spawnSync("sh", ["-c", `command -v ${name}`]).status === 0;
@@ -27,11 +27,7 @@ describe("the window's own behaviour", { skip: !hasDisplay }, () => {
   const zoom = () => client.page.evaluate(() => window.devicePixelRatio);
   // Keys and the wheel as the X server sends them: the runtime's own zoom
   // shortcuts answer only real input, not events sent through DevTools.
-  const windowId = () =>
-    spawnSync("xdotool", ["search", "--onlyvisible", "--class", "chromium"], { encoding: "utf8" })
-      .stdout.trim()
-      .split("\n")
-      .at(-1);
+  const windowId = () => shownClientWindows().at(-1);
   const settle = () => client.page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)));
 
   test("Ctrl with plus, minus, zero or the wheel does not zoom the page", { skip: !hasTool("xdotool") }, async () => {

@@ -33,6 +33,7 @@
 #include "base/http_header.h"
 #include "base/result.h"
 #include "platform/monitor.h"
+#include "platform/rgba_image.h"
 #include "platform/web_view_runtime.h"
 
 namespace zolvi::platform {
@@ -77,6 +78,11 @@ struct WindowOptions {
   double width = 0;  // client area, logical pixels
   double height = 0;
   std::optional<double> min_width, min_height;  // the smallest client area
+  // The name the desktop knows the client by: its desktop entry's name
+  // without ".desktop". The dock matches the windows to the entry by it.
+  // Empty leaves the runtime's own.
+  std::string app_id;
+  RgbaImage icon;  // the windows' icon; empty leaves the runtime's own
   ZoomKeys zoom_keys = ZoomKeys::kOn;
   FileDrops file_drops = FileDrops::kToPage;
   // Where the window goes, given the frame the runtime puts around the client

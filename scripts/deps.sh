@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages (and, for tests, the npm packages) that Zolvi
-# needs, skipping what is already there. Usage: deps.sh run|test|demo
+# needs, skipping what is already there. Usage: deps.sh run|test|demo|package
 set -euo pipefail
 kind=${1:-run}
 cd "$(dirname "$0")/.."
@@ -8,13 +8,17 @@ cd "$(dirname "$0")/.."
 build_pkgs=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev
   libbrotli-dev libzip-dev libasio-dev libgtk-3-dev libidn2-dev chromium)
 test_pkgs=(libgtest-dev libbenchmark-dev xvfb xauth minisign openssl nodejs npm brotli
-  clang libclang-rt-dev xdotool imagemagick dbus-daemon)
+  clang libclang-rt-dev xdotool imagemagick dbus-daemon x11-utils curl debootstrap)
+
+# The Debian package (scripts/package-deb), which the tests build too.
+package_pkgs=(dpkg-dev binutils lintian desktop-file-utils appstream)
 
 # The demo (scripts/run --demo) signs a release and runs its own servers.
 demo_pkgs=(minisign openssl nodejs)
 
 pkgs=("${build_pkgs[@]}")
-[ "$kind" = test ] && pkgs+=("${test_pkgs[@]}")
+[ "$kind" = test ] && pkgs+=("${test_pkgs[@]}" "${package_pkgs[@]}")
+[ "$kind" = package ] && pkgs+=("${package_pkgs[@]}")
 [ "$kind" = demo ] && pkgs+=("${demo_pkgs[@]}")
 
 missing=()

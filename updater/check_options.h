@@ -1,5 +1,5 @@
 // The page's options for one update check: extra request headers, a time
-// limit, a proxy, a target word in place of "windows", and whether older
+// limit, a proxy, a target word in place of the system word, and whether older
 // releases count. Plain values, read once per check on its own thread.
 #pragma once
 
@@ -19,7 +19,7 @@ struct UpdateCheckOptions {
   HttpHeaders headers;  // names in lower case, each name at most once, in order
   std::optional<std::chrono::milliseconds> timeout;
   std::optional<Url> proxy;
-  std::optional<std::string> target;  // replaces "windows"; the only key looked up
+  std::optional<std::string> target;  // replaces the system word; the only key looked up
   NewerTest newer_test = NewerTest::kStrictlyGreater;
 };
 

@@ -29,7 +29,7 @@ struct ReleaseHandle {
   nlohmann::json raw_json = nullptr;  // the reply as read
   Url download_url;
   std::string signature = {};
-  std::string target = {};  // the override, or "windows"
+  std::string target = {};  // the override, or the system word
   std::string app_name = {};
   UpdaterConfig config = {};
   HttpHeaders headers = {};  // the caller's, without the check's default Accept

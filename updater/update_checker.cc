@@ -45,6 +45,8 @@ std::optional<nlohmann::json> parse_reply(const std::string& body) {
 
 }  // namespace
 
+std::string_view updater_os(BundleType bundle) { return bundle == BundleType::kDeb ? "linux" : "windows"; }
+
 std::optional<std::string_view> updater_arch() {
 #if defined(__x86_64__) || defined(_M_X64)
   return "x86_64";
@@ -139,7 +141,8 @@ UpdateChecker::Answer UpdateChecker::ask(const Url& endpoint, const HttpHeaders&
 
 Result<std::optional<ReleaseHandle>> UpdateChecker::check() const {
   const HttpHeaders headers = request_headers();
-  const std::string target = options_.target ? *options_.target : std::string(kUpdaterOs);
+  const std::string_view os = updater_os(updater_.bundle);
+  const std::string target = options_.target ? *options_.target : std::string(os);
 
   // Request failures and unreadable releases are remembered and the next
   // endpoint is tried; a status outside 2xx is skipped without a word.
@@ -164,7 +167,7 @@ Result<std::optional<ReleaseHandle>> UpdateChecker::check() const {
   std::optional<std::string_view> override_key;
   if (options_.target) override_key = *options_.target;
   // The reply must serve this platform even when it offers nothing newer.
-  auto entry = resolve_platform(found->release, kUpdaterOs, arch_, override_key, updater_.bundle);
+  auto entry = resolve_platform(found->release, os, arch_, override_key, updater_.bundle);
   if (!entry) return entry.take_error();
   if (!newer) return std::optional<ReleaseHandle>();
 

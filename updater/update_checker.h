@@ -28,9 +28,11 @@
 
 namespace zolvi::updater {
 
-// The operating-system word in addresses and platform keys: this is the
-// Windows client on every build.
-inline constexpr std::string_view kUpdaterOs = "windows";
+// The operating-system word in addresses and platform keys: "windows", for
+// this is the Windows client on every build, except "linux" for a build
+// packaged as a Linux .deb, which is a Linux program and must never be
+// offered a Windows installer.
+std::string_view updater_os(BundleType bundle);
 
 // "x86_64", "x86", "arm" or "aarch64" for the processor this build runs on;
 // none on any other.

@@ -51,7 +51,7 @@ struct Origins {
 };
 
 UpdaterContext app_with(const std::vector<std::string>& endpoints, std::string_view version = "0.2.0",
-                        bool insecure = false) {
+                        bool insecure = false, BundleType bundle = BundleType::kNsis) {
   nlohmann::json settings = {{"endpoints", endpoints}, {"pubkey", "cHVibGljIGtleQ=="}};
   if (insecure) settings["dangerousInsecureTransportProtocol"] = true;
   settings["windows"] = {{"installerArgs", {"/S"}}};
@@ -63,7 +63,7 @@ UpdaterContext app_with(const std::vector<std::string>& endpoints, std::string_v
   app.name = "Zolvi";
   app.process_args = {"/opt/zolvi/zolvi", "--flag"};
   app.executable_path = [] { return Result<std::string>(std::string("/opt/zolvi/zolvi")); };
-  app.bundle = BundleType::kNsis;
+  app.bundle = bundle;
   return app;
 }
 
@@ -74,9 +74,13 @@ struct CheckCase {
   nlohmann::json rules;
   nlohmann::json args = nlohmann::json::object();
   std::string running = "0.2.0";
+  // The running executable's packaging.
+  BundleType bundle = BundleType::kNsis;
   // Exactly one of: the failure text, the found version, or neither (null).
   std::optional<std::string> failure = std::nullopt;
   std::optional<std::string> found = std::nullopt;
+  // When set, the download address the found release resolved to.
+  std::string download = {};
   // The requested paths, in order.
   std::vector<std::string> requested = {};
   // A shorter window for the rate floor than the shipped two minutes.
@@ -96,7 +100,7 @@ TEST_P(CheckTable, AnswersAsTheEndpointsReply) {
 
   std::vector<std::string> endpoints;
   for (const std::string& endpoint : c.endpoints) endpoints.push_back(origins.fill(endpoint));
-  UpdaterContext app = app_with(endpoints, c.running);
+  UpdaterContext app = app_with(endpoints, c.running, /*insecure=*/false, c.bundle);
   if (c.rate_window) app.limits.rate_floor.window = *c.rate_window;
   bridge::ResourceTable table;
   auto answer = check_for_update(app, c.args, table);
@@ -110,6 +114,11 @@ TEST_P(CheckTable, AnswersAsTheEndpointsReply) {
     ASSERT_TRUE(answer->is_object()) << answer->dump();
     EXPECT_EQ((*answer)["version"], *c.found);
     EXPECT_EQ(table.size(), 1u);
+    if (!c.download.empty()) {
+      auto handle = table.get<ReleaseResource>((*answer)["rid"].get<bridge::ResourceId>());
+      ASSERT_TRUE(handle.ok()) << handle.error();
+      EXPECT_EQ((*handle)->release().download_url.href(), c.download);
+    }
   } else {
     ASSERT_TRUE(answer.ok()) << answer.error();
     EXPECT_TRUE(answer->is_null()) << answer->dump();
@@ -125,6 +134,14 @@ TEST_P(CheckTable, AnswersAsTheEndpointsReply) {
 
 const std::string kPath(kShippedPath);
 const nlohmann::json kRelease = release("0.3.0");
+
+// A 0.3.0 reply whose platform table has exactly `keys`.
+nlohmann::json release_for(std::initializer_list<std::string> keys) {
+  nlohmann::json reply = {{"version", "0.3.0"}, {"platforms", nlohmann::json::object()}};
+  for (const std::string& key : keys)
+    reply["platforms"][key] = {{"url", "https://downloads.example/" + key}, {"signature", "s"}};
+  return reply;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     UpdateCheck, CheckTable,
@@ -146,6 +163,29 @@ INSTANTIATE_TEST_SUITE_P(
             .rules = {{{"path", "/u/windows/nsis?v=0.2.0&a=x86_64&b=nsis"}, {"json", kRelease}}},
             .found = "0.3.0",
             .requested = {"/u/windows/nsis?v=0.2.0&a=x86_64&b=nsis"}},
+        CheckCase{.name = "DebBuildAsksAsLinuxAndTakesItsPackageKey",
+                  .endpoints = {"{origin}/u/{{target}}/{{arch}}/{{bundle_type}}"},
+                  .rules = {{{"path", "/u/linux/x86_64/deb"},
+                             {"json", release_for({"windows-x86_64-nsis", "linux-x86_64-deb"})}}},
+                  .bundle = BundleType::kDeb,
+                  .found = "0.3.0",
+                  .download = "https://downloads.example/linux-x86_64-deb",
+                  .requested = {"/u/linux/x86_64/deb"}},
+        CheckCase{.name = "DebBuildFallsBackToTheLinuxKey",
+                  .endpoints = {"{origin}" + kPath},
+                  .rules = {{{"path", "/api/updates/linux/x86_64/0.2.0"},
+                             {"json", release_for({"windows-x86_64", "linux-x86_64"})}}},
+                  .bundle = BundleType::kDeb,
+                  .found = "0.3.0",
+                  .download = "https://downloads.example/linux-x86_64",
+                  .requested = {"/api/updates/linux/x86_64/0.2.0"}},
+        CheckCase{.name = "DebBuildIsNeverOfferedAWindowsBuild",
+                  .endpoints = {"{origin}" + kPath},
+                  .rules = {{{"path", "*"}, {"json", release_for({"windows-x86_64-nsis", "windows-x86_64"})}}},
+                  .bundle = BundleType::kDeb,
+                  .failure = "None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were "
+                             "found in the response `platforms` object",
+                  .requested = {"/api/updates/linux/x86_64/0.2.0"}},
         CheckCase{.name = "TargetReplacesTheSystemWordAndIsTheOnlyKey",
                   .endpoints = {"{origin}" + kPath},
                   .rules = {{{"path", "/api/updates/beta-channel/x86_64/0.2.0"},

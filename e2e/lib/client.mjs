@@ -31,13 +31,25 @@
 // Rejects with the collected standard error if the client ends or no page
 // appears within `timeoutMs` (20 s).
 
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
 
 export const LOCAL_ORIGIN = "http://zolvi.localhost";
+
+// The name the desktop knows the client by: its desktop entry's name and the
+// class of its windows.
+export const APP_ID = "al.zolvi.app";
+
+// The X11 ids of the shown windows of the client's class, oldest first (the
+// runtime's hidden leader window has the class too, but is never shown).
+export function shownClientWindows() {
+  const pattern = `^${APP_ID.replaceAll(".", "\\.")}$`;
+  const found = spawnSync("xdotool", ["search", "--onlyvisible", "--class", pattern], { encoding: "utf8" });
+  return found.stdout.split("\n").filter(Boolean);
+}
 
 export function testDir() {
   const dir = process.env.ZOLVI_TEST_DIR;

@@ -30,6 +30,7 @@
 #include "platform/linux/devtools_pipe.h"
 #include "platform/linux/runtime_log.h"
 #include "platform/linux/window_fitting.h"
+#include "platform/linux/x11_window_hints.h"
 #include "platform/web_view_backend.h"
 
 namespace zolvi::platform {
@@ -161,6 +162,7 @@ class LinuxBackend final : public WebViewBackend {
   std::string start_url_;
   std::string placeholder_url_;
   std::unique_ptr<WindowFitter> fitter_;
+  std::unique_ptr<X11WindowHints> hints_;
 
   std::unique_ptr<RuntimeLog> log_;
   std::unique_ptr<BrowserProcess> process_;
@@ -213,9 +215,19 @@ Status LinuxBackend::open_window(const WebViewOptions& options, std::span<const 
   if (auto forced = find_switch_value(user_arguments, "force-device-scale-factor")) {
     if (double value = std::atof(forced->c_str()); value > 0) scale = value;
   }
+  // The icon and the minimum size Chromium takes from no switch go onto its
+  // windows on an X11 display; the hints watch for them from before the
+  // browser starts.
+  hints_ = X11WindowHints::open(loop_, {options.window.icon, options.window.min_width, options.window.min_height});
   fitter_ = std::make_unique<WindowFitter>(
-      loop_, options.window, [this](const std::string& session) { return sessions_.contains(session); });
+      loop_, options.window, [this](const std::string& session) { return sessions_.contains(session); },
+      [this](const MeasuredFrame& frame) {
+        if (hints_) hints_->frame_measured(frame);
+      });
   std::vector<std::string> arguments = fixed_flags(options.user_data_folder);
+  // The window class (X11's WM_CLASS): the dock matches the windows to the
+  // desktop entry by it, and groups them.
+  if (!options.window.app_id.empty()) arguments.push_back("--class=" + options.window.app_id);
   for (std::string& argument : fitter_->launch_arguments(scale)) arguments.push_back(std::move(argument));
   arguments.push_back("--app=" + placeholder_url_);
   arguments.insert(arguments.end(), user_arguments.begin(), user_arguments.end());
@@ -225,6 +237,7 @@ Status LinuxBackend::open_window(const WebViewOptions& options, std::span<const 
       BrowserProcess::launch(options.runtime.executable, arguments, log_ ? log_->child_end() : -1);
   if (!launched) return launched.take_error();
   process_ = std::move(*launched);
+  if (hints_) hints_->watch(process_->pid());
   if (log_) log_->start();
   pipe_ = std::make_unique<DevToolsPipe>(loop_, process_->take_command_fd(), process_->take_reply_fd());
   pipe_->start([this](std::string_view method, const json& params,

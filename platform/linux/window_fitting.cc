@@ -18,8 +18,9 @@ constexpr double kEstimatedFrameHeight = 56;
 }  // namespace
 
 WindowFitter::WindowFitter(asio::io_context& loop, const WindowOptions& window,
-                           std::function<bool(const std::string&)> alive)
-    : loop_(loop), window_(window), alive_(std::move(alive)) {}
+                           std::function<bool(const std::string&)> alive,
+                           std::function<void(const MeasuredFrame&)> measured)
+    : loop_(loop), window_(window), alive_(std::move(alive)), measured_(std::move(measured)) {}
 
 std::vector<std::string> WindowFitter::launch_arguments(double scale) const {
   std::vector<std::string> arguments;
@@ -39,7 +40,7 @@ void WindowFitter::fit(DevToolsPipe& pipe, const std::string& session, const std
                        int attempts) {
   pipe.send(
       "Runtime.evaluate",
-      {{"expression", "[outerWidth, innerWidth, outerHeight, innerHeight, devicePixelRatio]"},
+      {{"expression", "[outerWidth, innerWidth, outerHeight, innerHeight, devicePixelRatio, screenX, screenY]"},
        {"returnByValue", true}},
       session, [this, &pipe, session, target, attempts](Result<json> reply) {
         if (!reply || !alive_(session)) return;
@@ -64,6 +65,7 @@ void WindowFitter::fit(DevToolsPipe& pipe, const std::string& session, const std
         }
         double frame_width = outer_width - inner_width;
         double frame_height = outer_height - inner_height;
+        if (measured_) measured_(MeasuredFrame{frame_width, frame_height, scale});
         // Chromium's frame has equal side borders; the rest of the height is
         // the title bar (and a bottom border as wide as a side border).
         double side = frame_width / 2;

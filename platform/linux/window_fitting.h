@@ -13,15 +13,18 @@
 #include <vector>
 
 #include "platform/linux/devtools_pipe.h"
+#include "platform/linux/x11_window_hints.h"
 #include "platform/web_view_host.h"
 
 namespace zolvi::platform {
 
 class WindowFitter {
  public:
-  // `window` is copied; `alive` tells whether a session still exists.
+  // `window` is copied; `alive` tells whether a session still exists;
+  // `measured`, when set, is told the frame each time it has been measured.
   WindowFitter(asio::io_context& loop, const WindowOptions& window,
-               std::function<bool(const std::string&)> alive);
+               std::function<bool(const std::string&)> alive,
+               std::function<void(const MeasuredFrame&)> measured = {});
 
   // The first size and position, for the runtime's command line, given the
   // scale factor the runtime was told to use.
@@ -35,6 +38,7 @@ class WindowFitter {
   asio::io_context& loop_;
   WindowOptions window_;
   std::function<bool(const std::string&)> alive_;
+  std::function<void(const MeasuredFrame&)> measured_;
 };
 
 }  // namespace zolvi::platform
