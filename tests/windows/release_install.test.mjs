@@ -1,0 +1,267 @@
+// The releases that scripts/release made for this run (make_release.mjs),
+// installed under Wine and updated through the client's real updater code:
+//   1. the setup program 0.2.0 installs silently (/S): the program files, the
+//      Start-menu shortcut, the uninstall entry, and a zolvi.exe of version
+//      0.2.0 marked nsis;
+//   2. a setup program changed by one byte after signing, and one signed with
+//      another key, are refused with the verification texts, and nothing is
+//      installed;
+//   3. the update loop: the installed 0.2.0's updater (update_loop_probe.exe,
+//      standing in for zolvi.exe, which needs a WebView2 runtime that Wine
+//      lacks) checks a loopback server that serves the 0.3.0 release as
+//      made, downloads and verifies it and hands the setup program over; the
+//      setup program replaces the files and starts the new zolvi.exe with
+//      the client's arguments, which the recording WebView2Loader.dll of the
+//      release writes down;
+//   4. the uninstaller (/S) leaves no program file, shortcut or uninstall
+//      entry, and keeps the profile;
+//   5. the same loop with the package: 0.2.0 installed by msiexec, updated to
+//      0.3.0 by the updater of a client marked msi; an older package is then
+//      refused, and the package uninstalls.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+
+import { startUpdateServer } from "../servers/update_server.mjs";
+import {
+  keyFile, packageFile, packagingMarker, releaseDir, releasePort, runReleaseTool, setupFile, splitCommandLine,
+  testCaDir, versionResource,
+} from "./lib/release.mjs";
+import { linuxPath, program, waitFor, wine, windowsPath } from "./lib/wine.mjs";
+
+const PRODUCT_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\al.zolvi.app";
+const CHECK_PATH = "/api/updates/windows/x86_64/0.2.0";
+// Arguments that need every escaping rule: a space, a quote, a trailing
+// backslash, a slash, and one that needs none.
+const CLIENT_ARGS = ["hello world", 'say "hi"', "C:\\My Files\\", "/path/to/x", "--mode=x"];
+// Wine's msiexec drops every double quote of a property value on its command
+// line (Windows' reads "" inside a quoted value as one quote), so under Wine
+// the package loop passes arguments that need no quoting: a trailing
+// backslash, a slash, an equals sign.
+const PACKAGE_CLIENT_ARGS = ["C:\\dir\\", "/path/to/x", "--mode=x"];
+
+let scratch;
+let server;
+let record;
+let folders;
+
+async function windowsVariable(name) {
+  const { stdout } = await wine("cmd", ["/c", `echo %${name}%`]);
+  return stdout.trim();
+}
+
+// The values of a registry key, or null when it does not exist.
+async function registryValues(key) {
+  const ran = await wine("reg", ["query", key]);
+  if (ran.code !== 0) return null;
+  const values = {};
+  for (const line of ran.stdout.split(/\r?\n/)) {
+    const match = /^\s+(\S+)\s+(REG_\w+)\s*(.*)$/.exec(line);
+    if (match) values[match[1]] = match[3];
+  }
+  return values;
+}
+
+// Every uninstall entry whose display name is Zolvi, the user's and the
+// machine's (Wine's msiexec registers a per-user package under the machine's).
+async function zolviEntries() {
+  const entries = [];
+  for (const hive of ["HKCU", "HKLM"]) {
+    const ran = await wine("reg", ["query", `${hive}\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall`, "/s"]);
+    let key = null;
+    for (const line of ran.stdout.split(/\r?\n/)) {
+      if (line.startsWith("HKEY_")) key = line.trim();
+      else if (/^\s+DisplayName\s+REG_SZ\s+Zolvi\s*$/.test(line)) entries.push(key);
+    }
+  }
+  return entries;
+}
+
+const installed = (name) => path.join(folders.program, name);
+
+function releaseRules(version, changes = {}) {
+  const reply = JSON.parse(readFileSync(path.join(releaseDir(version), "latest.json"), "utf8"));
+  for (const [key, entry] of Object.entries(changes.platforms ?? {})) Object.assign(reply.platforms[key], entry);
+  const base = `/releases/${version}/`;
+  return [
+    { path: CHECK_PATH, json: reply },
+    changes.setupBytes
+      ? { path: base + path.basename(setupFile(version)), bodyBase64: changes.setupBytes.toString("base64") }
+      : { path: base + path.basename(setupFile(version)), file: setupFile(version) },
+    { path: base + path.basename(packageFile(version)), file: packageFile(version) },
+  ];
+}
+
+function records() {
+  if (!existsSync(record)) return [];
+  return readFileSync(record, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line));
+}
+
+// Runs the updater of an installed client: check, download, verify, hand-off.
+function runUpdater(probe, args = CLIENT_ARGS) {
+  const pubkey = readFileSync(keyFile("release.pub")).toString("base64");
+  return wine(probe, args, {
+    env: {
+      SSL_CERT_FILE: windowsPath(path.join(testCaDir(), "ca.pem")),
+      ZOLVI_PROBE_ENDPOINT: `https://localhost:${releasePort()}/api/updates/{{target}}/{{arch}}/{{current_version}}`,
+      ZOLVI_PROBE_PUBKEY: pubkey,
+      ZOLVI_RECORD_FILE: windowsPath(record),
+    },
+  });
+}
+
+// Waits for the relaunched client's record and checks that it is the
+// installed zolvi.exe, started with exactly the client's arguments.
+async function expectRelaunch(args = CLIENT_ARGS) {
+  const [relaunch] = await waitFor("the relaunched zolvi.exe", () => records().length && records(), 120000);
+  assert.equal(records().length, 1, "one relaunch");
+  assert.equal(linuxPath(relaunch.module), installed("zolvi.exe"), "the installed zolvi.exe was started");
+  assert.deepEqual(splitCommandLine(relaunch.commandLine).slice(1), args,
+    `the relaunched client's arguments, from: ${relaunch.commandLine}`);
+}
+
+before(async () => {
+  scratch = mkdtempSync(path.join(os.tmpdir(), "zolvi-release-install-"));
+  record = path.join(scratch, "relaunch.jsonl");
+  const local = linuxPath(await windowsVariable("LOCALAPPDATA"));
+  const roaming = linuxPath(await windowsVariable("APPDATA"));
+  folders = {
+    program: path.join(local, "Programs", "Zolvi"),
+    profile: path.join(local, "al.zolvi.app"),
+    shortcut: path.join(roaming, "Microsoft", "Windows", "Start Menu", "Programs", "Zolvi.lnk"),
+  };
+  // What a run that failed half-way left behind.
+  if (existsSync(installed("uninstall.exe"))) await wine(installed("uninstall.exe"), ["/S", `_?=${windowsPath(folders.program)}`]);
+  for (const version of ["0.3.0", "0.2.0"]) await wine("msiexec", ["/x", windowsPath(packageFile(version)), "/quiet"]);
+  rmSync(folders.program, { recursive: true, force: true });
+  rmSync(folders.profile, { recursive: true, force: true });
+  // The user's profile, which no install, update or uninstall may touch.
+  mkdirSync(folders.profile, { recursive: true });
+  writeFileSync(path.join(folders.profile, "Local State"), "kept\n");
+  server = await startUpdateServer({ port: releasePort(), rules: releaseRules("0.3.0") });
+});
+
+after(async () => {
+  await server?.stop();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+describe("the setup program under Wine", { concurrency: false }, () => {
+  test("installs 0.2.0 silently: files, shortcut, uninstall entry, version 0.2.0 marked nsis", async () => {
+    const ran = await wine(setupFile("0.2.0"), ["/S"]);
+    assert.equal(ran.code, 0, ran.stderr);
+    for (const name of ["zolvi.exe", "WebView2Loader.dll", "uninstall.exe"]) assert.ok(existsSync(installed(name)), name);
+    assert.ok(existsSync(folders.shortcut), "the Start-menu shortcut");
+    assert.deepEqual(versionResource(installed("zolvi.exe")), { fixed: "0.2.0.0", text: "0.2.0" });
+    assert.equal(packagingMarker(installed("zolvi.exe")), "NSS");
+    const entry = await registryValues(PRODUCT_KEY);
+    assert.ok(entry, "the uninstall entry");
+    assert.equal(entry.DisplayName, "Zolvi");
+    assert.equal(entry.DisplayVersion, "0.2.0");
+    assert.equal(entry.Publisher, "Zolvi");
+    assert.match(entry.DisplayIcon, /\\Programs\\Zolvi\\zolvi\.exe,0$/i);
+    assert.match(entry.UninstallString, /^"[^"]*\\Programs\\Zolvi\\uninstall\.exe"$/i);
+    assert.match(entry.QuietUninstallString, /^"[^"]*\\Programs\\Zolvi\\uninstall\.exe" \/S$/i);
+    assert.ok(Number(entry.EstimatedSize) > 0, `EstimatedSize ${entry.EstimatedSize}`);
+  });
+
+  const refusals = [
+    {
+      name: "a setup program changed by one byte after signing",
+      changes: () => {
+        const bytes = readFileSync(setupFile("0.3.0"));
+        bytes[bytes.length >> 1] ^= 0x01;
+        return { setupBytes: bytes };
+      },
+      text: "The signature verification failed",
+    },
+    {
+      name: "a setup program signed with another key",
+      changes: () => {
+        const copy = path.join(scratch, "other-signed.exe");
+        copyFileSync(setupFile("0.3.0"), copy);
+        execFileSync("minisign", ["-S", "-s", keyFile("other.key"), "-m", copy], { stdio: "ignore" });
+        const signature = readFileSync(`${copy}.minisig`).toString("base64");
+        return { platforms: { "windows-x86_64-nsis": { signature } } };
+      },
+      text: "The signature was created with a different key than the one provided",
+    },
+  ];
+  for (const { name, changes, text } of refusals) {
+    test(`refuses ${name}, and nothing is installed`, async () => {
+      server.setRules(releaseRules("0.3.0", changes()));
+      const ran = await runUpdater(program("update_loop_probe.exe"));
+      assert.equal(ran.code, 1, ran.stdout + ran.stderr);
+      assert.deepEqual(JSON.parse(ran.stdout), { download: text });
+      assert.deepEqual(versionResource(installed("zolvi.exe")), { fixed: "0.2.0.0", text: "0.2.0" });
+      assert.deepEqual(records(), [], "no client was started");
+    });
+  }
+
+  test("updates 0.2.0 to 0.3.0 through the updater and starts it with the client's arguments", async () => {
+    server.setRules(releaseRules("0.3.0"));
+    const ran = await runUpdater(program("update_loop_probe.exe"));
+    assert.equal(ran.code, 0, `the hand-off ends the updater with 0: ${ran.stdout}`);
+    await expectRelaunch();
+    assert.deepEqual(versionResource(installed("zolvi.exe")), { fixed: "0.3.0.0", text: "0.3.0" });
+    assert.equal(packagingMarker(installed("zolvi.exe")), "NSS");
+    assert.equal((await registryValues(PRODUCT_KEY))?.DisplayVersion, "0.3.0");
+    assert.deepEqual(await zolviEntries(), [PRODUCT_KEY.replace("HKCU", "HKEY_CURRENT_USER")], "one installed Zolvi");
+    assert.equal(readFileSync(path.join(folders.profile, "Local State"), "utf8"), "kept\n", "the profile is untouched");
+  });
+
+  test("uninstalls silently: no program file, shortcut or entry; the profile stays", async () => {
+    const ran = await wine(installed("uninstall.exe"), ["/S"]);
+    assert.equal(ran.code, 0, ran.stderr);
+    // The uninstaller runs on from a copy of itself in the temporary folder.
+    await waitFor("the uninstaller to finish", () => !existsSync(folders.program), 60000);
+    assert.equal(existsSync(folders.shortcut), false, "the shortcut is gone");
+    assert.equal(await registryValues(PRODUCT_KEY), null, "the uninstall entry is gone");
+    assert.equal(readFileSync(path.join(folders.profile, "Local State"), "utf8"), "kept\n", "the profile stays");
+  });
+});
+
+describe("the package under Wine", { concurrency: false }, () => {
+  test("installs 0.2.0 quietly, marked msi", async () => {
+    const ran = await wine("msiexec", ["/i", windowsPath(packageFile("0.2.0")), "/quiet"]);
+    assert.equal(ran.code, 0, ran.stdout + ran.stderr);
+    assert.deepEqual(versionResource(installed("zolvi.exe")), { fixed: "0.2.0.0", text: "0.2.0" });
+    assert.equal(packagingMarker(installed("zolvi.exe")), "MSI");
+    assert.ok(existsSync(installed("WebView2Loader.dll")));
+  });
+
+  test("updates 0.2.0 to 0.3.0 through the updater of an msi client and starts it with the client's arguments", async () => {
+    rmSync(record, { force: true });
+    server.setRules(releaseRules("0.3.0"));
+    // The updater of a client that the package installed: the same code, its marker set as packaging sets it.
+    const probe = path.join(scratch, "update_loop_probe.exe");
+    copyFileSync(program("update_loop_probe.exe"), probe);
+    await runReleaseTool("mark", probe, "msi");
+    const ran = await runUpdater(probe, PACKAGE_CLIENT_ARGS);
+    assert.equal(ran.code, 0, `the hand-off ends the updater with 0: ${ran.stdout}`);
+    await expectRelaunch(PACKAGE_CLIENT_ARGS);
+    assert.deepEqual(versionResource(installed("zolvi.exe")), { fixed: "0.3.0.0", text: "0.3.0" });
+    assert.equal(packagingMarker(installed("zolvi.exe")), "MSI");
+    const entries = await zolviEntries();
+    assert.equal(entries.length, 1, `one installed Zolvi: ${entries}`);
+    assert.equal((await registryValues(entries[0]))?.DisplayVersion, "0.3.0");
+    assert.equal(readFileSync(path.join(folders.profile, "Local State"), "utf8"), "kept\n", "the profile is untouched");
+  });
+
+  test("refuses to install an older package over a newer one", async () => {
+    const ran = await wine("msiexec", ["/i", windowsPath(packageFile("0.2.0")), "/quiet"]);
+    assert.notEqual(ran.code, 0, "the downgrade was refused");
+    assert.deepEqual(versionResource(installed("zolvi.exe")), { fixed: "0.3.0.0", text: "0.3.0" });
+  });
+
+  test("uninstalls quietly and keeps the profile", async () => {
+    const ran = await wine("msiexec", ["/x", windowsPath(packageFile("0.3.0")), "/quiet"]);
+    assert.equal(ran.code, 0, ran.stdout + ran.stderr);
+    assert.equal(existsSync(installed("zolvi.exe")), false);
+    assert.equal(existsSync(folders.shortcut), false, "the shortcut is gone");
+    assert.equal(readFileSync(path.join(folders.profile, "Local State"), "utf8"), "kept\n", "the profile stays");
+  });
+});
