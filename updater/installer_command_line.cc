@@ -41,6 +41,11 @@ std::string msi_escape(std::string_view argument) {
       escaped += c;
     }
   }
+  // The relaunched client reads its command line by the usual Windows rules,
+  // where backslashes right before a closing quote escape it, so a folder
+  // name ending in one would lose its quote. Doubling that run keeps it whole.
+  const std::size_t last = escaped.find_last_not_of('\\');
+  escaped.append(escaped.size() - (last == std::string::npos ? 0 : last + 1), '\\');
   const std::size_t equals = escaped.find('=');
   if (escaped.starts_with('-') && equals != std::string::npos)
     return escaped.substr(0, equals) + "=\"\"" + escaped.substr(equals + 1) + "\"\"";

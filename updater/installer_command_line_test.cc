@@ -78,6 +78,10 @@ TEST(InstallerCommandLine, MsiEscapePreparesTheLaunchArguments) {
       {R"(-k="a b")", R"(-k=""""""a b"""""")"},
       {"-=a b", R"(-=""a b"")"},
       {" ", R"("" "")"},
+      // A closing quote after backslashes would be escaped by them.
+      {R"(C:\My Files\)", R"(""C:\My Files\\"")"},
+      {R"(--dir=C:\My Files\\)", R"(--dir=""C:\My Files\\\\"")"},
+      {R"(C:\NoSpace\)", R"(C:\NoSpace\)"},
   };
   for (const auto& c : cases) EXPECT_EQ(msi_escape(c.argument), c.expected) << "argument: " << c.argument;
 }
