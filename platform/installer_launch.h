@@ -7,9 +7,10 @@
 namespace zolvi::platform {
 
 // Asks the system to open `file` with the Windows parameter text `parameters`
-// and returns without waiting. Windows: ShellExecuteW with the verb "open",
-// no owner window, no working folder and SW_SHOW; Windows' own elevation
-// prompt appears for an installer that needs it. Linux, where the Windows
+// and returns once the system has started it, without waiting for it to
+// end. Windows: ShellExecuteExW with the verb "open", no owner window, no
+// working folder, SW_SHOW and SEE_MASK_NOASYNC, inside a COM apartment;
+// Windows' own elevation prompt appears for an installer that needs it. Linux, where the Windows
 // client is built and tried: the `wine` program found on PATH is started
 // detached as `wine FILE ARG...`, the parameters split by the Windows rules
 // (base/windows_command_line.h); without one, a single line naming the file

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/app_data.h"
+#include "platform/windows/hresult_text.h"
 
 namespace zolvi::platform {
 
@@ -25,7 +26,7 @@ Result<std::string> local_app_data_folder() {
   HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &path);
   if (FAILED(result)) {
     CoTaskMemFree(path);
-    return make_error("the local application-data folder is unknown (HRESULT " + std::to_string(result) + ")");
+    return make_error("the local application-data folder is unknown: " + hresult_text(result));
   }
   std::string folder = to_utf8(path);
   CoTaskMemFree(path);

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/system_error.h"
+#include "platform/windows/hresult_text.h"
 #include "platform/windows/utf16.h"
 
 namespace zolvi::platform {
@@ -36,6 +37,24 @@ TEST(SystemErrorText, SaysSoWhenTheSystemHasNoMessage) {
 TEST(SystemErrorText, ReadsTheThreadsLastError) {
   SetLastError(ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(last_system_error_text(), system_error_text(ERROR_FILE_NOT_FOUND));
+}
+
+// A failed known-folder lookup once read "HRESULT -2147024894": an HRESULT
+// is the system's message and the code in hexadecimal.
+TEST(HresultText, IsTheSystemsMessageFollowedByTheCodeInHexadecimal) {
+  const struct {
+    HRESULT result;
+    std::string expected;
+  } cases[] = {
+      {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+       system_message(ERROR_FILE_NOT_FOUND).substr(0, system_message(ERROR_FILE_NOT_FOUND).size() - 2) +
+           " (HRESULT 0x80070002)"},
+      {E_ACCESSDENIED,
+       system_message(ERROR_ACCESS_DENIED).substr(0, system_message(ERROR_ACCESS_DENIED).size() - 2) +
+           " (HRESULT 0x80070005)"},
+      {static_cast<HRESULT>(0xA0FF1234), "HRESULT 0xA0FF1234"},
+  };
+  for (const auto& row : cases) EXPECT_EQ(hresult_text(row.result), row.expected) << std::hex << row.result;
 }
 
 }  // namespace

@@ -31,14 +31,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 
-#include "platform/open_item.h"
 #include "platform/system_error.h"
 #include "platform/web_view_backend.h"
 #include "platform/windows/binding_shim.h"
 #include "platform/windows/com_handler.h"
+#include "platform/windows/hresult_text.h"
 #include "platform/windows/utf16.h"
 #include "platform/windows/webview2.h"
 #include "platform/windows/webview2_loader.h"
@@ -66,21 +64,6 @@ const std::string kMainFrame = "main";
 // release, which has every interface the host cannot do without. Later
 // interfaces (frames, drops) are asked for and used when present.
 constexpr wchar_t kTargetBrowserVersion[] = L"86.0.0.0";
-
-std::string hresult_text(HRESULT result) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring_view message(buffer ? buffer : L"", length);
-  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n')) message.remove_suffix(1);
-  std::string text =
-      message.empty() ? std::string("HRESULT ") + code : to_utf8(message) + " (HRESULT " + code + ")";
-  if (buffer) LocalFree(buffer);
-  return text;
-}
 
 // A text WebView2 returned, which the caller must free.
 std::string take_text(LPWSTR text) {
@@ -250,6 +233,9 @@ class WindowsBackend final : public WebViewBackend {
   std::map<std::string, Frame> frames_;
   std::map<std::int64_t, std::string> context_frames_;  // context → frame id
   std::int64_t next_context_ = 1;
+  // Navigations of the top-level document under way: the context of the
+  // document each one leaves.
+  std::map<UINT64, std::int64_t> leaving_;
   int next_frame_ = 1;
   std::string runtime_version_;
 
@@ -500,11 +486,13 @@ void WindowsBackend::fill_client_area() {
 }
 
 void WindowsBackend::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
+  // A window closed meanwhile ends the client with 0, whatever the runtime
+  // answers after it.
+  if (!window_) return;
   if (FAILED(result) || !environment) return fail("cannot create the web view environment", result);
   environment_ = environment;
   LPWSTR version = nullptr;
   if (SUCCEEDED(environment_->get_BrowserVersionString(&version))) runtime_version_ = take_text(version);
-  if (!window_) return;  // closed meanwhile
   auto created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
       [this](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
         on_controller(result, controller);
@@ -515,15 +503,20 @@ void WindowsBackend::on_environment(HRESULT result, ICoreWebView2Environment* en
 }
 
 void WindowsBackend::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
-  if (FAILED(result) || !controller) return fail("cannot create the web view", result);
+  // The runtime fails the controller of a window that is gone: that is the
+  // window closed during start-up, not a failure.
   if (!window_) {
-    controller->Close();
+    if (SUCCEEDED(result) && controller) controller->Close();
     return;
   }
+  if (FAILED(result) || !controller) return fail("cannot create the web view", result);
   controller_ = controller;
   if (const HRESULT got = controller_->get_CoreWebView2(&web_view_); FAILED(got) || !web_view_)
     return fail("cannot reach the web view", got);
   fill_client_area();
+  // The window took the focus when it opened, before the web view existed:
+  // hand it on, so that typing reaches the page without a click.
+  if (GetFocus() == window_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   if (Status ready = set_up_web_view(); !ready) fail(ready.take_error().message);
 }
 
@@ -570,36 +563,32 @@ Status WindowsBackend::set_up_web_view() {
       !added)
     return added;
 
-  // A new window (window.open, a middle click, a link to a named target)
-  // would be the runtime's own, without the local origin's handler, the page
-  // scripts or the bridge. None opens: web addresses go to the default
-  // browser, as the link hook sends them; anything else is dropped.
+  // A page's new window (window.open, a middle click, a link to a named
+  // target) is the runtime's own, as on every system: the host leaves it
+  // alone. The one exception is a window of the local origin, which no
+  // runtime window may show (nothing would answer its requests, and they
+  // would go on to the network): it does not open.
   web_view_->add_NewWindowRequested(
       make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
-            args->put_Handled(TRUE);
             LPWSTR uri = nullptr;
             if (FAILED(args->get_Uri(&uri))) return S_OK;
-            const std::string address = take_text(uri);
-            const std::string origin = http_origin(address);
-            if (origin.empty() || origin == "http://" + local_host_) return S_OK;
-            // The shell call may take a moment; the window never waits for it.
-            try {
-              std::thread([address] { (void)open_item(address); }).detach();
-            } catch (const std::system_error&) {
-            }
+            if (http_origin(take_text(uri)) == "http://" + local_host_) args->put_Handled(TRUE);
             return S_OK;
           })
           .Get(),
       &token);
 
-  // Answers for a document must never reach the one that replaces it: the
-  // top-level document's context ends as soon as it navigates away, before
-  // the next document exists. Late answers are then dropped.
+  // Answers for a document must never reach the one that replaces it, and
+  // a document that stays (the navigation was a download, a 204, or was
+  // cancelled) keeps its answers: the top-level document's context ends
+  // when a navigation away from it completes with a new document, or when
+  // the new document first calls (on_message), whichever comes first.
   web_view_->add_NavigationStarting(
       make_handler<ICoreWebView2NavigationStartingEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) -> HRESULT {
-            retire_context(kMainFrame);
+          [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+            UINT64 id = 0;
+            if (SUCCEEDED(args->get_NavigationId(&id))) leaving_[id] = frames_[kMainFrame].context;
             return S_OK;
           })
           .Get(),
@@ -629,7 +618,17 @@ Status WindowsBackend::set_up_web_view() {
   }
   web_view_->add_NavigationCompleted(
       make_handler<ICoreWebView2NavigationCompletedEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) -> HRESULT {
+          [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
+            UINT64 id = 0;
+            BOOL replaced = FALSE;
+            if (SUCCEEDED(args->get_NavigationId(&id)) && SUCCEEDED(args->get_IsSuccess(&replaced))) {
+              auto left = leaving_.find(id);
+              if (left != leaving_.end()) {
+                if (replaced && left->second != 0 && frames_[kMainFrame].context == left->second)
+                  retire_context(kMainFrame);
+                leaving_.erase(left);
+              }
+            }
             forget_destroyed_frames();
             return S_OK;
           })

@@ -1,0 +1,267 @@
+// zolvi.exe under Wine on the stand-in WebView2 runtime (stand_in_runtime/):
+// what the host asks of the runtime at start, how it answers the local
+// origin, the bridge as a page drives it (the added scripts run in Node, and
+// their posts are played to the host), navigation, new windows, a failed
+// runtime and closing. Every run also checks the runtime's rules from the
+// host's side: no call on another thread or on a released object, and every
+// object released by the end.
+import { afterEach, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import net from "node:net";
+import path from "node:path";
+
+import { LOCAL_ORIGIN, StandInClient } from "./lib/stand_in.mjs";
+import { buildDir, waitFor, windowsPath } from "./lib/wine.mjs";
+
+// The asset table's files as the build packed them (main.js has the build's
+// settings written in).
+const staged = (file) => readFileSync(path.join(buildDir(), "page-staging", file));
+const ENVIRONMENT_ARGUMENTS = "--zolvi-test-argument";
+
+// The page's answers as the host posts them: the envelope for the calling
+// document, its message the call layer's {id, json}.
+function envelope(post) {
+  return JSON.parse(post.json);
+}
+
+// Starts a call in `page` and plays it; gives the promise, the messages the
+// page posted and the host's answers to them.
+async function call(client, page, script) {
+  const settled = page.evaluate(script);
+  settled.catch(() => {});
+  const sent = page.posted.map((json) => JSON.parse(json));
+  const answers = await client.play(page);
+  return { settled, sent, answers };
+}
+
+// Closes the window and checks what every run must end with: status 0 and
+// no fault of the host's against the runtime's rules.
+async function closeCleanly(client) {
+  await client.command({ do: "close" });
+  const ended = await client.end();
+  assert.equal(ended.code, 0, ended.stderr);
+  assert.deepEqual(client.faults(), [], "the host kept the runtime's rules");
+  return ended;
+}
+
+const startedClients = new Set();
+
+async function start(options) {
+  const client = await StandInClient.start(options);
+  startedClients.add(client);
+  return client;
+}
+
+afterEach(async () => {
+  // Only clients a failed test left behind are still here.
+  for (const client of startedClients) await client.dispose();
+  startedClients.clear();
+});
+
+describe("zolvi.exe on the stand-in runtime", { concurrency: false }, () => {
+  test("starts with the client's options, window and settings, and the page's scripts before its navigation", async () => {
+    const client = await start({ env: { WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: ENVIRONMENT_ARGUMENTS } });
+    await client.addedScripts();
+    const [environment] = client.events("environment");
+    assert.equal(environment.userDataFolder, windowsPath(client.profile), "the profile folder");
+    assert.equal(environment.arguments, "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection");
+    assert.equal(environment.environmentArguments, ENVIRONMENT_ARGUMENTS, "the loader sees the variable");
+
+    const settings = Object.fromEntries(client.events("setting").map((s) => [s.name, s.value]));
+    assert.deepEqual(settings, {
+      IsScriptEnabled: true,
+      IsWebMessageEnabled: true,
+      AreDefaultScriptDialogsEnabled: true,
+      IsZoomControlEnabled: false,
+      AllowExternalDrop: false,
+    });
+    assert.deepEqual(client.events("filter").map((f) => f.uri), [`${LOCAL_ORIGIN}/*`]);
+    const navigated = client.records.findIndex((r) => r.event === "navigate");
+    const before = client.records.slice(0, navigated);
+    for (const name of ["WebResourceRequested", "WebMessageReceived", "NavigationStarting", "ProcessFailed"])
+      assert.ok(before.some((r) => r.event === "handler" && r.name === name), `${name} is handled before the start page`);
+    assert.equal(client.events("navigate")[0].uri, `${LOCAL_ORIGIN}/`);
+
+    // Focused at creation: the web view has the keyboard focus without a click.
+    const [focus] = client.events("focus");
+    assert.ok(focus, "the host moved the focus into the web view");
+    assert.equal(focus.windowFocused, true, "while its window had the focus");
+
+    // The configured client size, the web view filling it, and the minimum
+    // size kept when the window is made smaller.
+    const [window] = (await client.command({ do: "window" })).filter((r) => r.event === "window");
+    assert.deepEqual(window.client, [1400, 900]);
+    const bounds = client.events("bounds").at(-1);
+    assert.deepEqual(bounds.bounds, bounds.client, "the controller's bounds are the client area");
+    const resized = await client.command({ do: "resize", width: 300, height: 200 });
+    const [small] = resized.filter((r) => r.event === "window");
+    assert.deepEqual(small.client, [1100, 700], "the minimum client size");
+    const after = resized.filter((r) => r.event === "bounds").at(-1);
+    assert.ok(after, "the bounds follow a resize");
+    assert.deepEqual(after.bounds, [0, 0, 1100, 700]);
+
+    await closeCleanly(client);
+  });
+
+  test("answers the local origin's assets from the asset table, each stream read to its end", async () => {
+    const client = await start();
+    await client.addedScripts();
+    const cases = [
+      { path: "/", file: "index.html", type: "text/html" },
+      { path: "/styles.css", file: "styles.css", type: "text/css" },
+      { path: "/main.js", file: "main.js", type: "text/javascript" },
+      { path: "/zolvi-logo.svg", file: "zolvi-logo.svg", type: "image/svg+xml" },
+      { path: "/assets/gear-shield.svg", file: "assets/gear-shield.svg", type: "image/svg+xml" },
+      // A missing file is the start page, as the page's own routes are.
+      { path: "/no/such/file", file: "index.html", type: "text/html" },
+    ];
+    for (const row of cases) {
+      const made = await client.command({ do: "request", uri: `${LOCAL_ORIGIN}${row.path}` });
+      const [response] = made.filter((r) => r.event === "response");
+      assert.ok(response && !response.network, `${row.path} is answered by the host`);
+      assert.equal(response.status, 200, row.path);
+      assert.equal(response.reason, "OK", row.path);
+      const headers = Object.fromEntries(
+        response.headers.split("\r\n").map((line) => [line.slice(0, line.indexOf(":")).toLowerCase(), line.slice(line.indexOf(":") + 2)]),
+      );
+      assert.equal(headers["content-type"], row.type, row.path);
+      assert.equal(headers["access-control-allow-origin"], LOCAL_ORIGIN, row.path);
+      assert.ok(Buffer.from(response.body, "base64").equals(staged(row.file)), `${row.path}: the bytes of ${row.file}`);
+    }
+    const [other] = (await client.command({ do: "request", uri: "https://platform.example/" })).filter(
+      (r) => r.event === "response",
+    );
+    assert.equal(other.network, true, "another origin is left to the network");
+
+    await closeCleanly(client);
+    assert.deepEqual(client.leaked(), [], "every object the runtime made is released");
+  });
+
+  test("answers bridge calls on the calling frame, refuses with an answer, and drops a wrong key", async () => {
+    const client = await start();
+    const page = await client.document();
+    assert.equal(typeof page.global.ScriptBridge, "object", "the added scripts set up the bridge");
+
+    // The version, answered on the main frame to this document.
+    const version = await call(client, page, "ScriptBridge.app.getVersion()");
+    assert.equal(version.answers.length, 1, "one answer");
+    assert.equal(version.answers[0].frame, "main");
+    page.receive(version.answers[0].json);
+    assert.match(await version.settled, /^\d+\.\d+\.\d+/);
+
+    // An operation no grant allows: an answer all the same, and a rejection.
+    const refused = await call(client, page, 'ScriptBridge.core.invoke("plugin:nothing|here")');
+    assert.equal(refused.answers.length, 1, "a refused call is answered");
+    page.receive(refused.answers[0].json);
+    await assert.rejects(refused.settled);
+
+    // A call with another key: dropped without an answer.
+    page.evaluate("ScriptBridge.app.getName()").catch(() => {});
+    const [posted] = page.posted.splice(0);
+    const message = JSON.parse(posted);
+    const payload = JSON.parse(message.payload);
+    payload.key = "0".repeat(String(payload.key).length || 32);
+    const wrong = await client.command({
+      do: "message",
+      frame: "main",
+      source: `${LOCAL_ORIGIN}/`,
+      json: JSON.stringify({ ...message, payload: JSON.stringify(payload) }),
+    });
+    assert.deepEqual(wrong.filter((r) => r.event === "post"), [], "no answer to a wrong key");
+
+    // An iframe of the local origin: its calls are answered on its own frame.
+    await client.command({ do: "frame-created", frame: "inner" });
+    const inner = await client.document({ frame: "inner" });
+    const fromFrame = await call(client, inner, "ScriptBridge.app.getVersion()");
+    assert.deepEqual(fromFrame.answers.map((a) => a.frame), ["inner"]);
+    assert.equal(envelope(fromFrame.answers[0]).document, fromFrame.sent[0].document, "addressed to the frame's document");
+    inner.receive(fromFrame.answers[0].json);
+    assert.match(await fromFrame.settled, /^\d+\.\d+\.\d+/);
+
+    // The frame's document navigated away: the old document's calls get no
+    // answer in the new one.
+    await client.command({ do: "navigate", uri: `${LOCAL_ORIGIN}/`, commits: true });
+    const next = await client.document();
+    const again = await call(client, next, "ScriptBridge.app.getVersion()");
+    assert.equal(again.answers.length, 1);
+    assert.notEqual(envelope(again.answers[0]).document, envelope(version.answers[0]).document, "the new document");
+
+    const ended = await closeCleanly(client);
+    const dropped = ended.stderr.split("\n").filter((line) => line.includes("wrong invocation key"));
+    assert.equal(dropped.length, 1, `one line on standard error: ${ended.stderr}`);
+  });
+
+  test("keeps a document's pending answers when its navigation never commits", async () => {
+    // A proxy that holds the update check until the test lets it fail.
+    const held = [];
+    const proxy = net.createServer((socket) => held.push(socket));
+    await new Promise((resolve) => proxy.listen(0, "127.0.0.1", resolve));
+    try {
+      const client = await start();
+      const page = await client.document();
+      const proxyUrl = `http://127.0.0.1:${proxy.address().port}`;
+      const check = await call(client, page, `ScriptBridge.updater.check({ proxy: ${JSON.stringify(proxyUrl)} })`);
+      assert.deepEqual(check.answers, [], "no answer while the proxy holds the check");
+      await waitFor("the check to reach the proxy", () => held.length > 0);
+
+      // A download (or a 204): the navigation starts and ends, the document stays.
+      const from = client.records.length;
+      await client.command({ do: "navigate", uri: `${LOCAL_ORIGIN}/download.zip`, commits: false });
+      for (const socket of held) socket.destroy();
+      const answer = await client.next("the check's answer", (r) => r.event === "post", { from });
+      assert.equal(answer.frame, "main");
+      page.receive(answer.json);
+      await assert.rejects(check.settled, "the check settles with its failure");
+
+      await closeCleanly(client);
+    } finally {
+      proxy.close();
+    }
+  });
+
+  test("leaves a page's new windows to the runtime, and opens none of the local origin", async () => {
+    const client = await start();
+    await client.addedScripts();
+    const cases = [
+      { uri: "https://platform.example/help", handled: false },
+      { uri: "about:blank", handled: false },
+      { uri: `${LOCAL_ORIGIN}/`, handled: true },
+    ];
+    for (const row of cases) {
+      const [made] = (await client.command({ do: "new-window", uri: row.uri })).filter((r) => r.event === "new-window");
+      assert.equal(made.handled, row.handled, row.uri);
+      assert.equal(made.newWindow, null, row.uri);
+    }
+    await closeCleanly(client);
+  });
+
+  test("ends with the start-up status and the runtime's line when its browser process fails", async () => {
+    const client = await start();
+    await client.addedScripts();
+    await client.command({ do: "process-failed", kind: 0 });
+    const ended = await client.end();
+    assert.equal(ended.code, 101);
+    assert.match(ended.stderr, /the web view runtime ended unexpectedly/);
+    assert.deepEqual(client.faults(), []);
+  });
+
+  test("closing the window ends the client with 0 and every object released", async () => {
+    const client = await start();
+    const page = await client.document();
+    const version = await call(client, page, "ScriptBridge.app.getVersion()");
+    assert.equal(version.answers.length, 1);
+    await closeCleanly(client);
+    assert.equal(client.events("close").length, 1, "the controller was closed");
+    assert.deepEqual(client.leaked(), [], "every object the runtime made is released");
+  });
+
+  test("closing the window while the web view is being made ends the client with 0", async () => {
+    const client = await start({ env: { ZOLVI_STAND_IN_HOLD_CONTROLLER: "1" } });
+    await client.next("the host to ask for the controller", (r) => r.event === "controller-asked");
+    await client.command({ do: "close-then-controller" });
+    const ended = await client.end();
+    assert.equal(ended.code, 0, ended.stderr);
+    assert.deepEqual(client.faults(), []);
+  });
+});
