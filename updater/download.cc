@@ -114,52 +114,88 @@ std::string download_status_failure_text(int status) {
          std::string(status_reason_phrase(status)) + "`";
 }
 
+namespace {
+
+// One package on its way in: the sink's state, kept beside the request.
+struct Incoming {
+  explicit Incoming(DownloadProgress report) : progress(std::move(report)) {}
+  DownloadProgress progress;
+  int status = 0;
+  std::optional<std::uint64_t> content_length;
+  bool out_of_memory = false;
+  ByteBuffer buffer;
+
+  ResponseSink sink() {
+    return ResponseSink{
+        .on_head =
+            [this](const HttpResponseHead& head) {
+              status = head.status;
+              // Outside 2xx nothing of the body is read and nothing reported.
+              if (status < 200 || status > 299) return BodyAction::kStop;
+              if (auto value = head.header("content-length")) content_length = parse_content_length(*value);
+              return BodyAction::kContinue;
+            },
+        .on_chunk =
+            [this](std::string_view chunk) {
+              if (chunk.empty()) return BodyAction::kContinue;
+              if (progress.on_chunk) progress.on_chunk(chunk.size(), content_length);
+              if (buffer.append(chunk) == AppendResult::kOutOfMemory) {
+                out_of_memory = true;
+                return BodyAction::kStop;
+              }
+              return BodyAction::kContinue;
+            },
+    };
+  }
+
+  // What the transfer gave, once it ended with `head`.
+  Result<ByteBuffer> outcome(Result<HttpResponseHead> head, const Url& address) {
+    if (!head) return head.take_error();
+    if (out_of_memory) {
+      // A package larger than the memory the process can get reads as a body
+      // that could not be received; what arrived is dropped here.
+      buffer.release();
+      return make_error(http_error_text(HttpErrorKind::kBody, &address));
+    }
+    if (status < 200 || status > 299) return make_error(download_status_failure_text(status));
+    if (progress.on_finished) progress.on_finished();
+    return std::move(buffer);
+  }
+};
+
+}  // namespace
+
+Status verify_release(const ReleaseHandle& release, const ByteBuffer& bytes) {
+  return verify_signature(bytes.bytes(), release.signature, release.config.pubkey);
+}
+
 Result<ByteBuffer> download_release(const ReleaseHandle& release, const DownloadOptions& options,
                                     const DownloadProgress& progress) {
   auto client = HttpClient::create(
       transport_options(release.config, release.proxy, options.timeout, options.limits, BodyKind::kPackage));
   if (!client) return client.take_error();
-
-  int status = 0;
-  std::optional<std::uint64_t> content_length;
-  bool out_of_memory = false;
-  ByteBuffer buffer;
-  ResponseSink sink{
-      .on_head =
-          [&](const HttpResponseHead& head) {
-            status = head.status;
-            // Outside 2xx nothing of the body is read and nothing reported.
-            if (status < 200 || status > 299) return BodyAction::kStop;
-            if (auto value = head.header("content-length")) content_length = parse_content_length(*value);
-            return BodyAction::kContinue;
-          },
-      .on_chunk =
-          [&](std::string_view chunk) {
-            if (chunk.empty()) return BodyAction::kContinue;
-            if (progress.on_chunk) progress.on_chunk(chunk.size(), content_length);
-            if (buffer.append(chunk) == AppendResult::kOutOfMemory) {
-              out_of_memory = true;
-              return BodyAction::kStop;
-            }
-            return BodyAction::kContinue;
-          },
-  };
-  auto head = (*client)->get(release.download_url, request_headers(release.headers), sink);
-  if (!head) return head.take_error();
-  if (out_of_memory) {
-    // A package larger than the memory the process can get reads as a body
-    // that could not be received; what arrived is dropped here.
-    return make_error(http_error_text(HttpErrorKind::kBody, &release.download_url));
-  }
-  if (status < 200 || status > 299) return make_error(download_status_failure_text(status));
-
-  if (progress.on_finished) progress.on_finished();
+  Incoming incoming(progress);
+  auto head = (*client)->get(release.download_url, request_headers(release.headers), incoming.sink());
+  auto bytes = incoming.outcome(std::move(head), release.download_url);
+  if (!bytes) return bytes.take_error();
   // One pass over the whole package once it is in: on a fast link the
   // transfer is bound by the processor, and hashing while receiving costs
   // more than it saves.
-  Status verified = verify_signature(buffer.bytes(), release.signature, release.config.pubkey);
-  if (!verified) return verified.take_error();
-  return buffer;
+  if (Status verified = verify_release(release, *bytes); !verified) return verified.take_error();
+  return bytes;
+}
+
+void transfer_release_on(TransferLoop& loop, const ReleaseHandle& release, const DownloadOptions& options,
+                         DownloadProgress progress, TransferDone done) {
+  auto client = HttpClient::create(
+      transport_options(release.config, release.proxy, options.timeout, options.limits, BodyKind::kPackage));
+  if (!client) return done(client.take_error());
+  auto incoming = std::make_shared<Incoming>(std::move(progress));
+  HttpClient::start(
+      std::move(*client), loop, release.download_url, request_headers(release.headers), incoming->sink(),
+      [incoming, address = release.download_url, done = std::move(done)](Result<HttpResponseHead> head) {
+        done(incoming->outcome(std::move(head), address));
+      });
 }
 
 }  // namespace zolvi::updater

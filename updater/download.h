@@ -69,4 +69,17 @@ std::string download_status_failure_text(int status);
 Result<ByteBuffer> download_release(const ReleaseHandle& release, const DownloadOptions& options,
                                     const DownloadProgress& progress);
 
+// The transfer of download_release() without holding a thread while the
+// package arrives: the request goes through `loop`, `progress` is told on the
+// loop's thread, and `done` gets the bytes, not yet verified, or the
+// transfer's failure, once, on the loop's thread (or at once on the caller's
+// when the request cannot be made). What arrived is freed on a failure.
+using TransferDone = std::function<void(Result<ByteBuffer> unverified)>;
+void transfer_release_on(TransferLoop& loop, const ReleaseHandle& release, const DownloadOptions& options,
+                         DownloadProgress progress, TransferDone done);
+
+// The second half of download_release(): the signature check of what
+// arrived. Fails with the signature check's texts.
+Status verify_release(const ReleaseHandle& release, const ByteBuffer& bytes);
+
 }  // namespace zolvi::updater

@@ -2,9 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <climits>
 #include <limits>
+#include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "base/client_version.h"
 #include "base/strings.h"
@@ -319,8 +323,20 @@ Result<std::unique_ptr<HttpClient>> HttpClient::create(HttpClientOptions options
   return std::unique_ptr<HttpClient>(new HttpClient(std::move(options), std::move(handle)));
 }
 
-Result<HttpResponseHead> HttpClient::get(const Url& url, const HttpHeaders& headers,
-                                         const ResponseSink& sink) {
+// One request between prepare() and finish(): what libcurl's callbacks and
+// the reading of the outcome need, at a fixed address while libcurl works.
+struct HttpClient::Pending {
+  Pending(Url address, ResponseSink response_sink)
+      : url(std::move(address)), sink(std::move(response_sink)) {}
+  Url url;
+  ResponseSink sink;
+  CurlSlist lines;
+  Transfer transfer;
+  char detail[CURL_ERROR_SIZE] = {};
+};
+
+Result<std::unique_ptr<HttpClient::Pending>> HttpClient::prepare(const Url& url, const HttpHeaders& headers,
+                                                                 ResponseSink sink) {
   last_detail_.clear();
   if (url.scheme() != "http" && url.scheme() != "https") {
     last_detail_ = "the address is not http or https";
@@ -331,37 +347,41 @@ Result<HttpResponseHead> HttpClient::get(const Url& url, const HttpHeaders& head
     return make_error(http_error_text(HttpErrorKind::kRequest, &url));
   }
 
-  CurlSlist lines;
+  auto pending = std::make_unique<Pending>(url, std::move(sink));
   for (const HttpHeader& header : headers) {
     // "Name:" alone would tell libcurl to drop one of its own headers; "Name;"
     // sends the header with an empty value.
     std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
-    if (!lines.append(line)) return make_error(http_error_text(HttpErrorKind::kBuilder, &url));
+    if (!pending->lines.append(line)) return make_error(http_error_text(HttpErrorKind::kBuilder, &url));
   }
 
   CURL* curl = handle_->curl;
-  Transfer transfer;
+  Transfer& transfer = pending->transfer;
   transfer.curl = curl;
-  transfer.sink = &sink;
+  transfer.sink = &pending->sink;
   transfer.max_body_bytes = options_.max_body_bytes;
-  char detail[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-  curl_easy_setopt(curl, CURLOPT_URL, url.href().c_str());
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, pending->detail);
+  curl_easy_setopt(curl, CURLOPT_URL, pending->url.href().c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lines.list);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, pending->lines.list);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header_line);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  return pending;
+}
 
-  CURLcode code = curl_easy_perform(curl);
-
+Result<HttpResponseHead> HttpClient::finish(Pending& pending, int result) {
+  const auto code = static_cast<CURLcode>(result);
+  CURL* curl = handle_->curl;
+  const Url& url = pending.url;
+  Transfer& transfer = pending.transfer;
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   if (code == CURLE_OK && !transfer.head_delivered) transfer.deliver_head();
   if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stopped)) return std::move(transfer.head);
 
-  last_detail_ = detail[0] ? detail : curl_easy_strerror(code);
+  last_detail_ = pending.detail[0] ? pending.detail : curl_easy_strerror(code);
   if (transfer.too_long) {
     last_detail_ = "the body is longer than its ceiling or its announced length";
     return make_error(http_error_text(HttpErrorKind::kBody, &url));
@@ -379,6 +399,122 @@ Result<HttpResponseHead> HttpClient::get(const Url& url, const HttpHeaders& head
   // Once the final response's head has arrived, what broke was its body.
   return make_error(
       http_error_text(transfer.head_delivered ? HttpErrorKind::kBody : HttpErrorKind::kRequest, &url));
+}
+
+Result<HttpResponseHead> HttpClient::get(const Url& url, const HttpHeaders& headers,
+                                         const ResponseSink& sink) {
+  auto pending = prepare(url, headers, sink);
+  if (!pending) return pending.take_error();
+  return finish(**pending, curl_easy_perform(handle_->curl));
+}
+
+struct TransferLoop::Entry {
+  std::unique_ptr<HttpClient> client;
+  std::unique_ptr<HttpClient::Pending> pending;
+  HttpClient::Done done;
+};
+
+struct TransferLoop::State {
+  CURLM* multi = nullptr;
+  std::mutex mutex;
+  bool stopping = false;                        // under mutex
+  std::vector<std::unique_ptr<Entry>> joining;  // under mutex: added, not yet given to libcurl
+  std::thread thread;                           // started with the first request
+  std::atomic<std::size_t> running{0};
+  std::map<CURL*, std::unique_ptr<Entry>> active;  // the loop's thread only
+
+  void run() {
+    for (;;) {
+      std::vector<std::unique_ptr<Entry>> joined;
+      {
+        std::lock_guard lock(mutex);
+        if (stopping) return;
+        joined.swap(joining);
+      }
+      for (auto& entry : joined) {
+        CURL* easy = entry->client->handle_->curl;
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+          end(std::move(entry), CURLE_FAILED_INIT);
+          continue;
+        }
+        active.emplace(easy, std::move(entry));
+      }
+      int still_running = 0;
+      curl_multi_perform(multi, &still_running);
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        CURL* easy = message->easy_handle;
+        const CURLcode code = message->data.result;
+        curl_multi_remove_handle(multi, easy);
+        auto found = active.find(easy);
+        if (found == active.end()) continue;
+        std::unique_ptr<Entry> entry = std::move(found->second);
+        active.erase(found);
+        end(std::move(entry), code);
+      }
+      // Wakes for the network, for a request added or the loop ending, and
+      // at least once a second for libcurl's own time limits.
+      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+  }
+
+  void end(std::unique_ptr<Entry> entry, CURLcode code) {
+    Result<HttpResponseHead> result = entry->client->finish(*entry->pending, code);
+    HttpClient::Done done = std::move(entry->done);
+    // The client goes first: `done` may start the next request.
+    entry.reset();
+    running.fetch_sub(1);
+    if (done) done(std::move(result));
+  }
+};
+
+TransferLoop::TransferLoop() : state_(std::make_unique<State>()) {
+  global_init_once();
+  state_->multi = curl_multi_init();
+}
+
+TransferLoop::~TransferLoop() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+  }
+  if (state_->multi) curl_multi_wakeup(state_->multi);
+  if (state_->thread.joinable()) state_->thread.join();
+  for (auto& [easy, entry] : state_->active) curl_multi_remove_handle(state_->multi, easy);
+  state_->active.clear();
+  state_->joining.clear();
+  if (state_->multi) curl_multi_cleanup(state_->multi);
+}
+
+std::size_t TransferLoop::running() const { return state_->running.load(); }
+
+bool TransferLoop::add(std::unique_ptr<Entry> entry) {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping || !state_->multi) return false;
+    if (!state_->thread.joinable()) {
+      try {
+        state_->thread = std::thread([state = state_.get()] { state->run(); });
+      } catch (const std::system_error&) {
+        return false;
+      }
+    }
+    state_->running.fetch_add(1);
+    state_->joining.push_back(std::move(entry));
+  }
+  curl_multi_wakeup(state_->multi);
+  return true;
+}
+
+void HttpClient::start(std::unique_ptr<HttpClient> client, TransferLoop& loop, const Url& url,
+                       const HttpHeaders& headers, ResponseSink sink, Done done) {
+  auto pending = client->prepare(url, headers, std::move(sink));
+  if (!pending) return done(pending.take_error());
+  Done fallback = done;  // for when no thread can carry the request
+  auto entry = std::make_unique<TransferLoop::Entry>(
+      TransferLoop::Entry{std::move(client), std::move(*pending), std::move(done)});
+  if (!loop.add(std::move(entry))) fallback(make_error(http_error_text(HttpErrorKind::kBuilder, &url)));
 }
 
 Result<HttpResponse> HttpClient::get(const Url& url, const HttpHeaders& headers) {

@@ -16,10 +16,12 @@
 // diagnostics and is never part of those texts.
 //
 // A client is used by one thread at a time; it may be made on one thread and
-// used on another.
+// used on another. get() blocks the calling thread; start() hands the request
+// to a TransferLoop, which carries any number of them on one thread.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -119,6 +121,32 @@ enum class HttpErrorKind {
 // given.
 std::string http_error_text(HttpErrorKind kind, const Url* url = nullptr);
 
+// One thread that carries every request started with HttpClient::start, all
+// at once, over libcurl's multi interface: three hundred checks waiting on a
+// server that never answers hold this one thread, not three hundred, and a
+// stalled one delays no other. The sinks and the `done` callbacks run on this
+// thread and must not block it. The thread starts with the first request.
+// Destroying the loop (on any other thread) ends its thread and drops the
+// requests still running: their `done` never runs.
+class TransferLoop {
+ public:
+  TransferLoop();
+  ~TransferLoop();
+  TransferLoop(const TransferLoop&) = delete;
+  TransferLoop& operator=(const TransferLoop&) = delete;
+
+  // How many requests it carries now. Any thread.
+  std::size_t running() const;
+
+ private:
+  friend class HttpClient;
+  struct Entry;
+  struct State;
+  // False when no thread could be started for it.
+  bool add(std::unique_ptr<Entry> entry);
+  std::unique_ptr<State> state_;
+};
+
 class HttpClient {
  public:
   // Fails with "builder error" for a proxy that is not usable (a scheme other
@@ -136,12 +164,26 @@ class HttpClient {
   // get() with the whole body collected.
   Result<HttpResponse> get(const Url& url, const HttpHeaders& headers);
 
+  // get() on `loop`: returns at once, and `done` receives what get() would
+  // have returned, on the loop's thread (at once on the caller's when the
+  // request cannot be made). `client` is kept until then.
+  using Done = std::function<void(Result<HttpResponseHead> head)>;
+  static void start(std::unique_ptr<HttpClient> client, TransferLoop& loop, const Url& url,
+                    const HttpHeaders& headers, ResponseSink sink, Done done);
+
   // libcurl's description of the last failure, for logs and tests.
   const std::string& last_detail() const { return last_detail_; }
 
  private:
+  friend class TransferLoop;
   struct Handle;
+  struct Pending;
   explicit HttpClient(HttpClientOptions options, std::unique_ptr<Handle> handle);
+
+  // The two halves of a request around libcurl's work: set the handle up for
+  // it, and read what came of it (`code` is libcurl's result).
+  Result<std::unique_ptr<Pending>> prepare(const Url& url, const HttpHeaders& headers, ResponseSink sink);
+  Result<HttpResponseHead> finish(Pending& pending, int code);
 
   HttpClientOptions options_;
   std::unique_ptr<Handle> handle_;

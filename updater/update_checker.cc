@@ -99,31 +99,43 @@ HttpHeaders UpdateChecker::request_headers() const {
   return headers;
 }
 
-UpdateChecker::Answer UpdateChecker::ask(const Url& endpoint, const HttpHeaders& headers,
-                                         const std::string& target) const {
+struct UpdateChecker::Request {
+  Url address;
+  std::unique_ptr<HttpClient> client;
+  // Filled while the reply arrives.
+  std::shared_ptr<int> status = std::make_shared<int>(0);
+  std::shared_ptr<std::string> body = std::make_shared<std::string>();
+
+  ResponseSink sink() const {
+    return ResponseSink{
+        .on_head =
+            [status = status](const HttpResponseHead& head) {
+              *status = head.status;
+              // Only a 2xx reply other than 204 has a body worth reading.
+              return head.status >= 200 && head.status <= 299 && head.status != 204 ? BodyAction::kContinue
+                                                                                    : BodyAction::kStop;
+            },
+        .on_chunk =
+            [body = body](std::string_view chunk) {
+              body->append(chunk);
+              return BodyAction::kContinue;
+            },
+    };
+  }
+};
+
+Result<UpdateChecker::Request> UpdateChecker::request_to(const Url& endpoint,
+                                                         const std::string& target) const {
   auto address = fill_endpoint_template(endpoint, updater_.version, target, arch_, updater_.bundle);
-  if (!address) return {Answer::Fatal{address.take_error()}};
+  if (!address) return address.take_error();
   auto client = HttpClient::create(transport_options(updater_.config, options_.proxy, options_.timeout,
                                                      updater_.limits, BodyKind::kReply));
-  if (!client) return {Answer::Fatal{client.take_error()}};
+  if (!client) return client.take_error();
+  return Request{std::move(*address), std::move(*client)};
+}
 
-  int status = 0;
-  std::string body;
-  ResponseSink sink{
-      .on_head =
-          [&status](const HttpResponseHead& head) {
-            status = head.status;
-            // Only a 2xx reply other than 204 has a body worth reading.
-            return head.status >= 200 && head.status <= 299 && head.status != 204 ? BodyAction::kContinue
-                                                                                  : BodyAction::kStop;
-          },
-      .on_chunk =
-          [&body](std::string_view chunk) {
-            body.append(chunk);
-            return BodyAction::kContinue;
-          },
-  };
-  auto sent = (*client)->get(*address, headers, sink);
+UpdateChecker::Answer UpdateChecker::answer_to(const Request& request, Result<HttpResponseHead> sent) {
+  const int status = *request.status;
   if (!sent) {
     // No response at all: remembered. A body that broke off: nothing to go on with.
     if (status == 0) return {Answer::Remembered{sent.error()}};
@@ -132,8 +144,8 @@ UpdateChecker::Answer UpdateChecker::ask(const Url& endpoint, const HttpHeaders&
   if (status == 204) return {Answer::NoUpdate{}};
   if (status < 200 || status > 299) return {Answer::Skipped{}};
 
-  std::optional<nlohmann::json> reply = parse_reply(body);
-  if (!reply) return {Answer::Fatal{make_error(http_error_text(HttpErrorKind::kDecode, &*address))}};
+  std::optional<nlohmann::json> reply = parse_reply(*request.body);
+  if (!reply) return {Answer::Fatal{make_error(http_error_text(HttpErrorKind::kDecode, &request.address))}};
   auto read = read_release(*reply);
   if (!read) return {Answer::Remembered{read.error()}};
   return {Found{std::move(*read), std::move(*reply)}};
@@ -149,7 +161,10 @@ Result<std::optional<ReleaseHandle>> UpdateChecker::check() const {
   std::optional<std::string> last_error;
   std::optional<Found> found;
   for (const Url& endpoint : updater_.config.endpoints) {
-    Answer answer = ask(endpoint, headers, target);
+    auto request = request_to(endpoint, target);
+    if (!request) return request.take_error();
+    auto sent = request->client->get(request->address, headers, request->sink());
+    Answer answer = answer_to(*request, std::move(sent));
     if (auto* fatal = std::get_if<Answer::Fatal>(&answer.value)) return std::move(fatal->error);
     if (std::holds_alternative<Answer::NoUpdate>(answer.value)) return std::optional<ReleaseHandle>();
     if (auto* remembered = std::get_if<Answer::Remembered>(&answer.value))
@@ -160,6 +175,53 @@ Result<std::optional<ReleaseHandle>> UpdateChecker::check() const {
       break;
     }
   }
+  return conclude(std::move(last_error), std::move(found));
+}
+
+// A check on a TransferLoop between its requests.
+struct UpdateChecker::Progress {
+  UpdateChecker checker;
+  HttpHeaders headers;
+  std::string target;
+  std::size_t next = 0;  // the endpoint to ask next
+  std::optional<std::string> last_error;
+  Done done;
+};
+
+void UpdateChecker::check_on(TransferLoop& loop, Done done) const {
+  auto progress = std::make_shared<Progress>(
+      Progress{*this, request_headers(), options_.target ? *options_.target : std::string(kUpdaterOs), 0,
+               std::nullopt, std::move(done)});
+  ask_next(std::move(progress), loop);
+}
+
+void UpdateChecker::ask_next(std::shared_ptr<Progress> progress, TransferLoop& loop) {
+  const UpdateChecker& checker = progress->checker;
+  if (progress->next == checker.updater_.config.endpoints.size())
+    return progress->done(checker.conclude(std::move(progress->last_error), std::nullopt));
+  auto request = checker.request_to(checker.updater_.config.endpoints[progress->next++], progress->target);
+  if (!request) return progress->done(request.take_error());
+
+  auto asked = std::make_shared<Request>(std::move(*request));
+  std::unique_ptr<HttpClient> client = std::move(asked->client);
+  HttpClient::start(std::move(client), loop, asked->address, progress->headers, asked->sink(),
+                    [progress, asked, &loop](Result<HttpResponseHead> sent) {
+                      Answer answer = answer_to(*asked, std::move(sent));
+                      const UpdateChecker& checker = progress->checker;
+                      if (auto* fatal = std::get_if<Answer::Fatal>(&answer.value))
+                        return progress->done(std::move(fatal->error));
+                      if (std::holds_alternative<Answer::NoUpdate>(answer.value))
+                        return progress->done(std::optional<ReleaseHandle>());
+                      if (auto* found = std::get_if<Found>(&answer.value))
+                        return progress->done(checker.conclude(std::nullopt, std::move(*found)));
+                      if (auto* remembered = std::get_if<Answer::Remembered>(&answer.value))
+                        progress->last_error = std::move(remembered->error);
+                      ask_next(progress, loop);
+                    });
+}
+
+Result<std::optional<ReleaseHandle>> UpdateChecker::conclude(std::optional<std::string> last_error,
+                                                             std::optional<Found> found) const {
   if (last_error) return make_error(std::move(*last_error));
   if (!found) return make_error(std::string(kNoValidRelease));
 
@@ -171,6 +233,7 @@ Result<std::optional<ReleaseHandle>> UpdateChecker::check() const {
   if (!entry) return entry.take_error();
   if (!newer) return std::optional<ReleaseHandle>();
 
+  const std::string target = options_.target ? *options_.target : std::string(kUpdaterOs);
   return std::optional<ReleaseHandle>(ReleaseHandle{
       .current_version = updater_.version.to_string(),
       .version = found->release.version.to_string(),

@@ -66,6 +66,12 @@ class UpdateChecker {
   // Runs the check: none when there is no update. Blocks on the network.
   Result<std::optional<ReleaseHandle>> check() const;
 
+  // check() without holding a thread while the endpoints answer: the
+  // requests go through `loop`, and `done` gets the outcome once, on the
+  // loop's thread (or on the caller's, when it comes before any request).
+  using Done = std::function<void(Result<std::optional<ReleaseHandle>> found)>;
+  void check_on(TransferLoop& loop, Done done) const;
+
   std::string_view arch() const { return arch_; }
   const std::string& executable_folder() const { return executable_folder_; }
   const UpdateCheckOptions& options() const { return options_; }
@@ -82,7 +88,16 @@ class UpdateChecker {
   // (204), a failure to remember and go on from, nothing worth keeping (a
   // status outside 2xx), or a failure that ends the whole check.
   struct Answer;
-  Answer ask(const Url& endpoint, const HttpHeaders& headers, const std::string& target) const;
+  // One endpoint's request, ready to send, and what its reply becomes.
+  struct Request;
+  Result<Request> request_to(const Url& endpoint, const std::string& target) const;
+  static Answer answer_to(const Request& request, Result<HttpResponseHead> sent);
+  // Where the endpoints led once asked: `last_error` is reported first, then
+  // the release is judged.
+  Result<std::optional<ReleaseHandle>> conclude(std::optional<std::string> last_error,
+                                                std::optional<Found> found) const;
+  struct Progress;
+  static void ask_next(std::shared_ptr<Progress> progress, TransferLoop& loop);
 
   // The request headers: the caller's, plus Accept "application/json" unless
   // the caller named one.

@@ -39,21 +39,21 @@ Result<PreparedDownload> prepare_download(const bridge::Invocation& call, const 
   return prepared;
 }
 
-// Runs the download, telling the page channel about it: "Started" with the
+// What the page hears of a download on its channel: "Started" with the
 // announced length just before the first chunk's "Progress", one "Progress"
-// per chunk, "Finished" after the last. The channel ends with the download.
-// `window`, when given, shows the bytes received so far.
-Result<ByteBuffer> download_with_progress(const PreparedDownload& prepared, const bridge::Channel& channel,
-                                          platform::ProgressWindow* window) {
-  bool first_chunk = true;
-  std::uint64_t received = 0;
-  DownloadProgress progress{
+// per chunk, "Finished" after the last. `window`, when given, shows the bytes
+// received so far.
+DownloadProgress channel_progress(const bridge::Channel& channel,
+                                  std::shared_ptr<platform::ProgressWindow> window) {
+  auto first_chunk = std::make_shared<bool>(true);
+  auto received = std::make_shared<std::uint64_t>(0);
+  return DownloadProgress{
       .on_chunk =
-          [&](std::size_t chunk_length, std::optional<std::uint64_t> content_length) {
-            received += chunk_length;
-            if (window) window->set(received, content_length);
-            if (first_chunk) {
-              first_chunk = false;
+          [=](std::size_t chunk_length, std::optional<std::uint64_t> content_length) {
+            *received += chunk_length;
+            if (window) window->set(*received, content_length);
+            if (*first_chunk) {
+              *first_chunk = false;
               nlohmann::ordered_json data;
               data["contentLength"] = content_length ? nlohmann::ordered_json(*content_length) : nullptr;
               channel.send_ordered({{"event", "Started"}, {"data", std::move(data)}});
@@ -61,13 +61,10 @@ Result<ByteBuffer> download_with_progress(const PreparedDownload& prepared, cons
             channel.send_ordered({{"event", "Progress"}, {"data", {{"chunkLength", chunk_length}}}});
           },
       .on_finished =
-          [&] {
+          [channel] {
             channel.send_ordered({{"event", "Finished"}});
           },
   };
-  auto bytes = download_release(prepared.release, prepared.options, progress);
-  channel.close();
-  return bytes;
 }
 
 const std::vector<bridge::Param>& download_params() {
@@ -92,38 +89,46 @@ using AfterDownload =
     std::function<void(bridge::Invocation& call, const ReleaseHandle& release, ByteBuffer bytes)>;
 
 // The download and download_and_install operations: the handle is looked up
-// and copied when the call arrives, the rest runs on the call's own thread.
-bridge::Handler download_handler(std::shared_ptr<const UpdaterContext> updater, ShowProgress show,
+// and copied when the call arrives; the transfer waits on `transfers`, holding
+// no thread; the signature check and what comes after run on a task of their
+// own, since a large package keeps a processor busy for a while.
+bridge::Handler download_handler(std::shared_ptr<const UpdaterContext> updater,
+                                 std::shared_ptr<TransferLoop> transfers, ShowProgress show,
                                  AfterDownload after) {
-  return [updater = std::move(updater), show, after = std::move(after)](bridge::Invocation call) {
+  return [updater = std::move(updater), transfers = std::move(transfers), show,
+          after = std::move(after)](bridge::Invocation call) {
     // Made first, so that a refused call still ends the page's channel.
     auto channel = call.channel("onEvent");
     if (!channel) return call.responder.reject(channel.error());
     auto prepared = prepare_download(call, updater->limits);
     if (!prepared) return call.responder.reject(prepared.error());
-    std::move(call).continue_in_background(
-        [prepared = std::move(*prepared), channel = *channel, show, after](bridge::Invocation& call) {
-          std::unique_ptr<platform::ProgressWindow> window;
-          if (show == ShowProgress::kYes)
-            window = platform::ProgressWindow::open(prepared.release.app_name, prepared.release.version);
-          auto bytes = download_with_progress(prepared, channel, window.get());
-          // The window goes with the transfer, whatever its outcome.
+    std::shared_ptr<platform::ProgressWindow> window;
+    if (show == ShowProgress::kYes)
+      window = platform::ProgressWindow::open(prepared->release.app_name, prepared->release.version);
+    auto waiting = std::make_shared<bridge::Invocation>(std::move(call));
+    auto release = std::make_shared<const ReleaseHandle>(std::move(prepared->release));
+    transfer_release_on(
+        *transfers, *release, prepared->options, channel_progress(*channel, window),
+        [waiting, release, channel = *channel, window, after](Result<ByteBuffer> bytes) mutable {
+          // The window and the channel go with the transfer, whatever its outcome.
+          if (window) window->close();
           window.reset();
-          if (!bytes) return call.responder.reject(bytes.error());
-          after(call, prepared.release, std::move(*bytes));
+          channel.close();
+          if (!bytes) return waiting->responder.reject(bytes.error());
+          auto received = std::make_shared<ByteBuffer>(std::move(*bytes));
+          std::move(*waiting).continue_in_background([release, received, after](bridge::Invocation& call) {
+            if (Status verified = verify_release(*release, *received); !verified)
+              return call.responder.reject(verified.error());
+            after(call, *release, std::move(*received));
+          });
         });
   };
 }
 
-}  // namespace
-
-Result<nlohmann::ordered_json> check_for_update(const UpdaterContext& updater, const nlohmann::json& args,
-                                                bridge::ResourceTable& table) {
-  auto options = read_check_options(args);
-  if (!options) return options.take_error();
-  auto checker = UpdateChecker::build(updater, std::move(*options));
-  if (!checker) return checker.take_error();
-  auto found = checker->check();
+// The check operation's answer to a check's outcome: the found release is
+// kept in `table` and described, or null.
+Result<nlohmann::ordered_json> answer_check(Result<std::optional<ReleaseHandle>> found,
+                                            bridge::ResourceTable& table) {
   if (!found) return found.take_error();
   if (!*found) return nlohmann::ordered_json(nullptr);
 
@@ -138,11 +143,24 @@ Result<nlohmann::ordered_json> check_for_update(const UpdaterContext& updater, c
   return metadata;
 }
 
+}  // namespace
+
+Result<nlohmann::ordered_json> check_for_update(const UpdaterContext& updater, const nlohmann::json& args,
+                                                bridge::ResourceTable& table) {
+  auto options = read_check_options(args);
+  if (!options) return options.take_error();
+  auto checker = UpdateChecker::build(updater, std::move(*options));
+  if (!checker) return checker.take_error();
+  return answer_check(checker->check(), table);
+}
+
 bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext> updater,
                                            UpdaterOperationOptions options) {
   using bridge::ParamType;
   using bridge::Presence;
   bridge::OperationSet set("updater");
+  // Every transfer of the set's operations waits here, on one thread.
+  auto transfers = std::make_shared<TransferLoop>();
   set.add("check",
           {
               {"headers", ParamType::kTextPairList, Presence::kOptional},
@@ -151,15 +169,20 @@ bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext>
               {"target", ParamType::kText, Presence::kOptional},
               {"allowDowngrades", ParamType::kBool, Presence::kOptional},
           },
-          [updater](bridge::Invocation call) {
-            std::move(call).continue_in_background([updater](bridge::Invocation& call) {
-              // The answer keeps the member order it was built with.
-              call.responder.respond(check_for_update(*updater, call.args, *call.resources));
-            });
+          [updater, transfers](bridge::Invocation call) {
+            auto options = read_check_options(call.args);
+            if (!options) return call.responder.reject(options.error());
+            auto checker = UpdateChecker::build(*updater, std::move(*options));
+            if (!checker) return call.responder.reject(checker.error());
+            checker->check_on(*transfers,
+                              [call = std::move(call)](Result<std::optional<ReleaseHandle>> found) {
+                                // The answer keeps the member order it was built with.
+                                call.responder.respond(answer_check(std::move(found), *call.resources));
+                              });
           });
 
   set.add("download", download_params(),
-          download_handler(updater, ShowProgress::kNo,
+          download_handler(updater, transfers, ShowProgress::kNo,
                            [](bridge::Invocation& call, const ReleaseHandle&, ByteBuffer bytes) {
                              bridge::ResourceId rid =
                                  call.resources->add(std::make_shared<UpdatePayload>(std::move(bytes)));
@@ -167,7 +190,7 @@ bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext>
                            }));
 
   set.add("download_and_install", download_params(),
-          download_handler(updater, ShowProgress::kYes,
+          download_handler(updater, transfers, ShowProgress::kYes,
                            [hand_off = options.hand_off](bridge::Invocation& call,
                                                          const ReleaseHandle& release, ByteBuffer bytes) {
                              Status handed = hand_off(release, bytes.bytes());

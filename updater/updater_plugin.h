@@ -12,8 +12,11 @@
 //   "plugin:updater|install"    hands a kept payload to the installer
 //   "plugin:updater|download_and_install"  both in one call; nothing is kept
 //
-// Every operation moves its work onto a thread of its own and answers from
-// there; the installer hand-off runs on that thread too.
+// The transfers of every check and download wait together on one thread (a
+// TransferLoop, made with the set), so that waiting requests hold no thread
+// of their own and a stalled server delays no other call. A check answers
+// from that thread; the signature check of a received package, the install
+// and the installer hand-off run on a task of their own.
 #pragma once
 
 #include <chrono>

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
+#include <filesystem>
 
 #include "bridge/bridge.h"
 #include "bridge/testing/test_support.h"
@@ -141,30 +141,40 @@ class SilentListener {
   std::uint16_t port_ = 0;
 };
 
-TEST(CheckConcurrency, ChecksStalledOnASilentServerHoldUpNoOtherCheck) {
+// The threads of this process, from /proc.
+std::size_t thread_count() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+TEST(CheckConcurrency, ChecksStalledOnASilentServerHoldOneThreadAndUpNoOtherCheck) {
+  constexpr int kStalled = 100;
   SilentListener silent;
   bridge::testing::TestLoop loop;
-  bridge::Bridge bridge(bridge::testing::client_bridge_options(loop));
-  const std::string endpoint = "https://127.0.0.1:" + std::to_string(silent.port()) + "/updates";
-  ASSERT_TRUE(bridge.add(updater_operation_set(app_for(endpoint))).ok());
-  const std::string key = bridge::testing::invocation_key_in(bridge.page_scripts()[0]);
-  const bridge::Caller caller{"http://zolvi.localhost/", "main", "main", 1};
+  const std::size_t threads_before = thread_count();
+  {
+    bridge::Bridge bridge(bridge::testing::client_bridge_options(loop));
+    const std::string endpoint = "https://127.0.0.1:" + std::to_string(silent.port()) + "/updates";
+    ASSERT_TRUE(bridge.add(updater_operation_set(app_for(endpoint))).ok());
+    const std::string key = bridge::testing::invocation_key_in(bridge.page_scripts()[0]);
+    const bridge::Caller caller{"http://zolvi.localhost/", "main", "main", 1};
 
-  bridge.handle(bridge::testing::call_text(kCheck, nlohmann::json::object(), key, 1), caller, loop.deliver());
-  bridge.handle(bridge::testing::call_text(kCheck, nlohmann::json::object(), key, 3), caller, loop.deliver());
-  bridge.handle(bridge::testing::call_text(kCheck, {{"timeout", 500}}, key, 5), caller, loop.deliver());
-  ASSERT_TRUE(loop.run_until(1)) << "the check with a time limit got no answer";
-  EXPECT_EQ(loop.delivered[0]["id"], 6);
-  EXPECT_EQ(loop.payload(0), "error sending request for url (" + endpoint + ")");
-
-  // The stalled checks end when the listener resets their connections; the
-  // test waits for their threads, which would otherwise still be inside
-  // libcurl while the process exits.
-  silent.close();
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (bridge.running_tasks() > 0 && std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(bridge.running_tasks(), 0) << "stalled checks still running after their server went";
+    for (int i = 0; i < kStalled; ++i) {
+      bridge.handle(bridge::testing::call_text(kCheck, nlohmann::json::object(), key, 10 + 2 * i), caller,
+                    loop.deliver());
+    }
+    bridge.handle(bridge::testing::call_text(kCheck, {{"timeout", 500}}, key, 1), caller, loop.deliver());
+    ASSERT_TRUE(loop.run_until(1)) << "the check with a time limit got no answer";
+    EXPECT_EQ(loop.delivered[0]["id"], 2);
+    EXPECT_EQ(loop.payload(0), "error sending request for url (" + endpoint + ")");
+    // Every waiting check waits on the updater's one transfer thread.
+    EXPECT_LE(thread_count(), threads_before + 1) << "threads while " << kStalled << " checks wait";
+    EXPECT_EQ(bridge.running_tasks(), 0);
+  }
+  // The bridge went with the checks still waiting: its transfer thread ended
+  // with it, and nothing of the checks is left inside libcurl.
+  EXPECT_EQ(thread_count(), threads_before);
 }
 
 }  // namespace

@@ -138,11 +138,20 @@ class Harness {
         .grants = grants,
         .resources = resources,
         .post = loop.post(),
-        .background = [this](std::function<void()> task) { workers.emplace_back(std::move(task)); },
+        .background =
+            [this](std::function<void()> task) {
+              // Tasks may be started from any thread, as the bridge's are.
+              std::lock_guard lock(workers_mutex);
+              workers.emplace_back(std::move(task));
+            },
         .warn = [this](const std::string& line) { warnings.push_back(line); },
     });
   }
   ~Harness() {
+    // The operations go first, so that none starts a task while the running
+    // ones are waited for.
+    dispatcher.reset();
+    std::lock_guard lock(workers_mutex);
     for (auto& worker : workers) worker.join();
   }
 
@@ -169,7 +178,8 @@ class Harness {
   TestLoop loop;
   std::shared_ptr<ResourceTables> resources = std::make_shared<ResourceTables>();
   std::vector<std::string> warnings;
-  std::vector<std::thread> workers;
+  std::mutex workers_mutex;
+  std::vector<std::thread> workers;  // under workers_mutex
   std::unique_ptr<Dispatcher> dispatcher;
 };
 
