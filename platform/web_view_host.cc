@@ -152,8 +152,10 @@ class WebViewHost::Events final : public WebViewEvents {
   std::uint64_t next_handle_ = 1;
 };
 
-WebViewHost::WebViewHost()
-    : events_(std::make_unique<Events>(*this)), backend_(WebViewBackend::create(*events_)) {}
+WebViewHost::WebViewHost() : WebViewHost(WebViewBackend::create) {}
+
+WebViewHost::WebViewHost(const std::function<std::unique_ptr<WebViewBackend>(WebViewEvents&)>& make_backend)
+    : events_(std::make_unique<Events>(*this)), backend_(make_backend(*events_)) {}
 
 WebViewHost::~WebViewHost() = default;
 

@@ -110,10 +110,14 @@ struct WebViewOptions {
 };
 
 class WebViewBackend;
+class WebViewEvents;
 
 class WebViewHost {
  public:
   WebViewHost();
+  // With a backend of the caller's making, for tests that play the runtime's
+  // reports in an order the real runtime makes only now and then.
+  explicit WebViewHost(const std::function<std::unique_ptr<WebViewBackend>(WebViewEvents&)>& make_backend);
   ~WebViewHost();
   WebViewHost(const WebViewHost&) = delete;
   WebViewHost& operator=(const WebViewHost&) = delete;
