@@ -117,6 +117,9 @@ describe("installing an update from the start page", { skip: !hasDisplay || !has
     );
     const client = await startClient({
       headless: false,
+      // A busy machine can take longer than the helper's 20 s to show the
+      // first page; the test is about what follows.
+      timeoutMs: 90000,
       args: CLIENT_ARGS,
       env: {
         SSL_CERT_FILE: path.join(testDir(), "testca", "ca.pem"),
