@@ -190,7 +190,7 @@ struct UpdateChecker::Progress {
 
 void UpdateChecker::check_on(TransferLoop& loop, Done done) const {
   auto progress = std::make_shared<Progress>(
-      Progress{*this, request_headers(), options_.target ? *options_.target : std::string(kUpdaterOs), 0,
+      Progress{*this, request_headers(), options_.target ? *options_.target : std::string(updater_os(updater_.bundle)), 0,
                std::nullopt, std::move(done)});
   ask_next(std::move(progress), loop);
 }
@@ -229,11 +229,12 @@ Result<std::optional<ReleaseHandle>> UpdateChecker::conclude(std::optional<std::
   std::optional<std::string_view> override_key;
   if (options_.target) override_key = *options_.target;
   // The reply must serve this platform even when it offers nothing newer.
+  const std::string_view os = updater_os(updater_.bundle);
   auto entry = resolve_platform(found->release, os, arch_, override_key, updater_.bundle);
   if (!entry) return entry.take_error();
   if (!newer) return std::optional<ReleaseHandle>();
 
-  const std::string target = options_.target ? *options_.target : std::string(kUpdaterOs);
+  const std::string target = options_.target ? *options_.target : std::string(os);
   return std::optional<ReleaseHandle>(ReleaseHandle{
       .current_version = updater_.version.to_string(),
       .version = found->release.version.to_string(),
