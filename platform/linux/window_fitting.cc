@@ -66,6 +66,15 @@ void WindowFitter::fit(DevToolsPipe& pipe, const std::string& session, const std
         double frame_width = outer_width - inner_width;
         double frame_height = outer_height - inner_height;
         if (measured_) measured_(MeasuredFrame{frame_width, frame_height, scale});
+        // A window that the desktop has not framed yet reports no title bar;
+        // the frame it gets a moment later is what the minimum size hint
+        // must hold. Look again a few times (a headless window never gets one).
+        if (frame_height <= 0 && attempts > kAttempts - kFrameLooks) {
+          auto timer = std::make_shared<asio::steady_timer>(loop_, std::chrono::milliseconds(250));
+          timer->async_wait([this, &pipe, timer, session, target, attempts](const std::error_code& error) {
+            if (!error && alive_(session)) fit(pipe, session, target, attempts - 1);
+          });
+        }
         // Chromium's frame has equal side borders; the rest of the height is
         // the title bar (and a bottom border as wide as a side border).
         double side = frame_width / 2;

@@ -20,6 +20,11 @@ namespace zolvi::platform {
 
 class WindowFitter {
  public:
+  // How often a fit looks at a window that does not know its size yet, and
+  // how many of those looks may wait for a frame the desktop has yet to draw.
+  static constexpr int kAttempts = 40;
+  static constexpr int kFrameLooks = 8;
+
   // `window` is copied; `alive` tells whether a session still exists;
   // `measured`, when set, is told the frame each time it has been measured.
   WindowFitter(asio::io_context& loop, const WindowOptions& window,
@@ -32,7 +37,7 @@ class WindowFitter {
 
   // Measures the frame around the page of `session` and, when it differs
   // from the estimate, sets the bounds of the window of `target`.
-  void fit(DevToolsPipe& pipe, const std::string& session, const std::string& target, int attempts = 40);
+  void fit(DevToolsPipe& pipe, const std::string& session, const std::string& target, int attempts = kAttempts);
 
  private:
   asio::io_context& loop_;
