@@ -35,6 +35,28 @@ async function call(client, page, script) {
   return { settled, sent, answers };
 }
 
+// A proxy on the loopback that holds every connection until the test lets
+// it go: `run` gets its address and the held sockets.
+async function withHoldingProxy(run) {
+  const held = [];
+  const proxy = net.createServer((socket) => held.push(socket));
+  await new Promise((resolve) => proxy.listen(0, "127.0.0.1", resolve));
+  try {
+    await run(`http://127.0.0.1:${proxy.address().port}`, held);
+  } finally {
+    proxy.close();
+  }
+}
+
+// An update check of `page` through the holding proxy, once it is held there.
+async function heldCheck(client, page, proxyUrl, held) {
+  const before = held.length;
+  const check = await call(client, page, `ScriptBridge.updater.check({ proxy: ${JSON.stringify(proxyUrl)} })`);
+  assert.deepEqual(check.answers, [], "no answer while the proxy holds the check");
+  await waitFor("the check to reach the proxy", () => held.length > before);
+  return check;
+}
+
 // Closes the window and checks what every run must end with: status 0 and
 // no fault of the host's against the runtime's rules.
 async function closeCleanly(client) {
@@ -192,18 +214,85 @@ describe("zolvi.exe on the stand-in runtime", { concurrency: false }, () => {
     assert.equal(dropped.length, 1, `one line on standard error: ${ended.stderr}`);
   });
 
+  test("carries a channel's messages to the calling frame as JSON, beside the call's answer", async () => {
+    const client = await start();
+    await client.document();
+    await client.command({ do: "frame-created", frame: "inner" });
+    const inner = await client.document({ frame: "inner" });
+    // A download for a release the page never got: the call opens its
+    // channel, is refused, and the channel ends with no message before it.
+    const from = client.records.length;
+    const download = await call(
+      client,
+      inner,
+      `globalThis.seen = [];
+       globalThis.channel = new ScriptBridge.core.Channel((message) => seen.push(message));
+       ScriptBridge.core.invoke("plugin:updater|download", { rid: 4242, onEvent: channel })`,
+    );
+    const channelId = inner.evaluate("channel.id");
+    await client.next("the channel's end marker", (r) => r.event === "post" && envelope(r).message?.id === channelId, {
+      from,
+    });
+    const posts = client.records.slice(from).filter((r) => r.event === "post");
+    assert.deepEqual(posts.map((p) => p.frame), ["inner", "inner"], "the answer and the channel, on the calling frame");
+    for (const post of posts) {
+      const sent = envelope(post);
+      assert.equal(sent.document, download.sent[0].document, "addressed to the calling document");
+      assert.equal(typeof sent.message.json, "string", "the message is JSON text");
+    }
+    const marker = posts.map(envelope).find((sent) => sent.message.id === channelId);
+    assert.deepEqual(JSON.parse(marker.message.json), { end: 0 }, "the channel's end marker");
+    for (const post of posts) inner.receive(post.json);
+    await assert.rejects(download.settled, "the call is refused");
+    assert.equal(inner.evaluate("JSON.stringify(seen)"), "[]", "no message before the end");
+
+    await closeCleanly(client);
+  });
+
+  const withholds = "withholds an old document's answer once its frame commits a new document, and answers the new one";
+  test(withholds, { timeout: 120000 }, async () => {
+    // The proxy holds the old document's update check until the test lets
+    // it fail.
+    await withHoldingProxy(async (proxyUrl, held) => {
+      const client = await start();
+      await heldCheck(client, await client.document(), proxyUrl, held);
+
+      await client.command({ do: "navigate", uri: `${LOCAL_ORIGIN}/`, commits: true });
+      const next = await client.document();
+      // An iframe of the new document holds a check of its own on the same
+      // proxy; it leaves the top-level document's context alone.
+      await client.command({ do: "frame-created", frame: "inner" });
+      const inner = await client.document({ frame: "inner" });
+      const from = client.records.length;
+      const innerCheck = await heldCheck(client, inner, proxyUrl, held);
+      // Both checks fail the same way, the old document's first: once the
+      // iframe's answer is in, the old one's is due, and the new document's
+      // call comes after, on the top-level frame. Its answer is the only one
+      // that frame gets, up to the end.
+      for (const socket of held.splice(0)) socket.destroy();
+      const innerAnswer = await client.next("the iframe's answer", (r) => r.event === "post" && r.frame === "inner", {
+        from,
+      });
+      assert.equal(envelope(innerAnswer).document, innerCheck.sent[0].document);
+      const version = await call(client, next, "ScriptBridge.app.getVersion()");
+      const posts = client.records.slice(from).filter((r) => r.event === "post" && r.frame === "main");
+      assert.equal(posts.length, 1, `one answer, the new document's: ${JSON.stringify(posts)}`);
+      assert.equal(envelope(posts[0]).document, version.sent[0].document, "addressed to the new document");
+      next.receive(posts[0].json);
+      assert.match(await version.settled, /^\d+\.\d+\.\d+/);
+
+      await closeCleanly(client);
+      const topLevel = client.records.slice(from).filter((r) => r.event === "post" && r.frame === "main");
+      assert.equal(topLevel.length, 1, "nothing for the old check, up to the end");
+    });
+  });
+
   test("keeps a document's pending answers when its navigation never commits", async () => {
-    // A proxy that holds the update check until the test lets it fail.
-    const held = [];
-    const proxy = net.createServer((socket) => held.push(socket));
-    await new Promise((resolve) => proxy.listen(0, "127.0.0.1", resolve));
-    try {
+    // The proxy holds the update check until the test lets it fail.
+    await withHoldingProxy(async (proxyUrl, held) => {
       const client = await start();
       const page = await client.document();
-      const proxyUrl = `http://127.0.0.1:${proxy.address().port}`;
-      const check = await call(client, page, `ScriptBridge.updater.check({ proxy: ${JSON.stringify(proxyUrl)} })`);
-      assert.deepEqual(check.answers, [], "no answer while the proxy holds the check");
-      await waitFor("the check to reach the proxy", () => held.length > 0);
+      const check = await heldCheck(client, page, proxyUrl, held);
 
       // A download (or a 204): the navigation starts and ends, the document stays.
       const from = client.records.length;
@@ -215,9 +304,7 @@ describe("zolvi.exe on the stand-in runtime", { concurrency: false }, () => {
       await assert.rejects(check.settled, "the check settles with its failure");
 
       await closeCleanly(client);
-    } finally {
-      proxy.close();
-    }
+    });
   });
 
   test("leaves a page's new windows to the runtime, and opens none of the local origin", async () => {
