@@ -21,7 +21,7 @@ import { linuxPath, program, waitFor, wine, windowsPath } from "./lib/wine.mjs";
 const ARGUMENTS = ["--mode=x", "", "C:\\My Files\\", 'a\\\\"b', "--name=a b", "a b", "/flag", 'q"uote'];
 const NSIS_ARGUMENTS = '--mode=x "" "C:\\My Files\\\\" a\\\\\\\\\\"b "--name=a b" "a b" "/flag" q\\"uote';
 const MSI_ARGUMENTS =
-  '--mode=x """" ""C:\\My Files\\"" ""a\\\\""""b"" --name=""a b"" ""a b"" /flag ""q""""uote""';
+  '--mode=x """" ""C:\\My Files\\\\"" ""a\\\\""""b"" --name=""a b"" ""a b"" /flag ""q""""uote""';
 
 let scratch;
 
