@@ -56,14 +56,13 @@ int run(int argc, char** argv) {
   auto status = (*app)->run_loop();
   if (!status) print_line(status.error());
   const int code = status ? *status : kStartFailure;
-  if ((*app)->has_running_tasks()) {
-    // An operation still waits on the network, whether the window closed or
-    // the runtime went away: the process ends now instead of tearing down
-    // what that thread still uses (libcurl's and OpenSSL's state among it).
-    std::fflush(nullptr);
-    std::_Exit(code);
-  }
-  return code;
+  // The window is gone, or the runtime went away. Operations may still run
+  // on other threads: a task, or a transfer on the updater's transfer
+  // thread, which the task count does not see (a download cut off by a
+  // dying runtime once crashed the teardown). The process ends now instead
+  // of tearing down what those threads still use.
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace zolvi::app

@@ -130,9 +130,11 @@ describe("a hostile update server and the faults of an update", () => {
     assert.deepEqual(ended.folders, []);
   });
 
-  // FIXME: on some runs (2 of 4 here) the client ended with a segmentation fault
-  // (139) instead of 101 here: something still runs at exit after the
-  // runtime died mid-download. Reported without failing until it is found.
+  // FIXME: on some runs (2 of 4) the client ended with a segmentation fault
+  // (139) instead of 101 here: the teardown after the loop ran while the
+  // transfer thread still used what it tore down. The process now ends right
+  // after the loop (4 of 4 passed since); this reports without failing until
+  // it has held over many runs.
   test("the runtime killed while a download runs ends the client by its rules with nothing placed", {
     timeout: TEST_TIME_LIMIT_MS,
     todo: "a crash at exit after the runtime dies mid-download, on some runs",
