@@ -56,13 +56,17 @@ int run(int argc, char** argv) {
   auto status = (*app)->run_loop();
   if (!status) print_line(status.error());
   const int code = status ? *status : kStartFailure;
-  // The window is gone, or the runtime went away. Operations may still run
-  // on other threads: a task, or a transfer on the updater's transfer
-  // thread, which the task count does not see (a download cut off by a
-  // dying runtime once crashed the teardown). The process ends now instead
-  // of tearing down what those threads still use.
-  std::fflush(nullptr);
-  std::_Exit(code);
+  // An operation may still run on another thread: a task, or (when the
+  // runtime went away) a transfer on the updater's transfer thread, which
+  // the task count does not see; a download cut off by a dying runtime once
+  // crashed the teardown. The process then ends now instead of tearing down
+  // what those threads still use. A normal close with nothing running
+  // releases the web view as usual.
+  if (!status || (*app)->has_running_tasks()) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }
 
 }  // namespace zolvi::app
