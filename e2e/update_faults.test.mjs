@@ -132,9 +132,9 @@ describe("a hostile update server and the faults of an update", () => {
 
   // FIXME: on some runs (2 of 4) the client ended with a segmentation fault
   // (139) instead of 101 here: the teardown after the loop ran while the
-  // transfer thread still used what it tore down. The process now ends right
-  // after the loop (4 of 4 passed since); this reports without failing until
-  // it has held over many runs.
+  // transfer thread still used what it tore down. The process now ends at
+  // once after a failed loop (7 of 7 passed since); this reports without
+  // failing until it has held over many runs.
   test("the runtime killed while a download runs ends the client by its rules with nothing placed", {
     timeout: TEST_TIME_LIMIT_MS,
     todo: "a crash at exit after the runtime dies mid-download, on some runs",
