@@ -12,8 +12,8 @@
 //   build/bench/update_download_bench [package MiB = 256] [rounds = 3]
 //
 // Needs node, curl, minisign and openssl (the test CA is made on first use).
-// Goals: time at most 1.1 times the pair; peak memory at most the package
-// plus 32 MiB.
+// Goals: time at most 1.1 times the pair, processor time at most 1.3 times
+// the pair's; peak memory at most the package plus 32 MiB.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -163,6 +163,7 @@ int run_client(const std::string& address, const std::string& signature, const s
 struct Run {
   double seconds = 0;
   double cpu_seconds = 0;  // user and system
+  double system_seconds = 0;
   double peak_mib = 0;
   bool ok = false;
   std::string output;
@@ -189,6 +190,7 @@ Run run(const std::vector<std::string>& argv, const fs::path& output) {
     result.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     result.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    result.system_seconds = seconds(usage.ru_stime);
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -279,8 +281,8 @@ int main(int argc, char** argv) {
   const fs::path output = scratch.path / "output";
 
   struct Figures {
-    std::vector<double> client, curl, minisign, ratio, client_cpu, pair_cpu, peak_mib, after_finished,
-        download_only_ratio;
+    std::vector<double> client, curl, minisign, ratio, client_cpu, pair_cpu, cpu_ratio, client_system,
+        pair_system, peak_mib, after_finished, download_only_ratio;
   } figures;
   std::size_t messages = 0;
   std::size_t written = 0;
@@ -307,6 +309,9 @@ int main(int argc, char** argv) {
     figures.ratio.push_back(client_run.seconds / (fetched.seconds + verified.seconds));
     figures.client_cpu.push_back(client_run.cpu_seconds);
     figures.pair_cpu.push_back(fetched.cpu_seconds + verified.cpu_seconds);
+    figures.cpu_ratio.push_back(client_run.cpu_seconds / (fetched.cpu_seconds + verified.cpu_seconds));
+    figures.client_system.push_back(client_run.system_seconds);
+    figures.pair_system.push_back(fetched.system_seconds + verified.system_seconds);
     figures.peak_mib.push_back(client_run.peak_mib);
     figures.after_finished.push_back(after_finished);
   };
@@ -330,6 +335,10 @@ int main(int argc, char** argv) {
   std::printf("%-42s %8.3f\n", "  the same without the page channel", median(figures.download_only_ratio));
   std::printf("%-42s %8.3f s against %.3f s\n", "processor time, client against the pair",
               median(figures.client_cpu), median(figures.pair_cpu));
+  std::printf("%-42s %8.3f s against %.3f s\n", "  of which in the kernel", median(figures.client_system),
+              median(figures.pair_system));
+  std::printf("%-42s %8.3f    (goal: <= 1.3)\n", "processor time, client / (curl + minisign)",
+              median(figures.cpu_ratio));
   const double peak = median(figures.peak_mib);
   std::printf("%-42s %8.1f MiB = package + %.1f MiB    (goal: <= package + 32 MiB)\n",
               "client peak resident memory", peak, peak - static_cast<double>(mib));

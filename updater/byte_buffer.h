@@ -38,6 +38,9 @@ class ByteBuffer {
   // The bytes held; valid until the next append, move or destruction. An
   // empty buffer gives an empty span.
   std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+  // The block's start (null while empty); it changes only when an append
+  // grows the block.
+  const std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
 

@@ -5,6 +5,7 @@
 #include "base/strings.h"
 #include "updater/http_client.h"
 #include "updater/minisign.h"
+#include "updater/package_buffer.h"
 #include "updater/transport.h"
 
 namespace zolvi::updater {
@@ -118,12 +119,22 @@ namespace {
 
 // One package on its way in: the sink's state, kept beside the request.
 struct Incoming {
-  explicit Incoming(DownloadProgress report) : progress(std::move(report)) {}
+  Incoming(const ReleaseHandle& release, DownloadProgress report)
+      : progress(std::move(report)), buffer(digest_while_arriving(release)) {}
   DownloadProgress progress;
   int status = 0;
   std::optional<std::uint64_t> content_length;
   bool out_of_memory = false;
-  ByteBuffer buffer;
+  PackageBuffer buffer;
+
+  // A pre-hashed signature signs the digest, which a second thread can take
+  // while the rest arrives; a legacy one signs the whole package, and a
+  // signature that does not read fails its check whatever arrives.
+  static DigestWhileArriving digest_while_arriving(const ReleaseHandle& release) {
+    auto signature = read_signature(release.signature);
+    return signature && signature->algorithm == MinisignAlgorithm::kPrehashed ? DigestWhileArriving::kYes
+                                                                                : DigestWhileArriving::kNo;
+  }
 
   ResponseSink sink() {
     return ResponseSink{
@@ -148,25 +159,34 @@ struct Incoming {
     };
   }
 
-  // What the transfer gave, once it ended with `head`.
-  Result<ByteBuffer> outcome(Result<HttpResponseHead> head, const Url& address) {
-    if (!head) return head.take_error();
+  // What the transfer gave, once it ended with `head`; what arrived is freed
+  // on a failure.
+  Result<ReceivedPackage> outcome(Result<HttpResponseHead> head, const Url& address) {
+    if (!head) {
+      buffer.discard();
+      return head.take_error();
+    }
     if (out_of_memory) {
       // A package larger than the memory the process can get reads as a body
-      // that could not be received; what arrived is dropped here.
-      buffer.release();
+      // that could not be received.
+      buffer.discard();
       return make_error(http_error_text(HttpErrorKind::kBody, &address));
     }
-    if (status < 200 || status > 299) return make_error(download_status_failure_text(status));
+    if (status < 200 || status > 299) {
+      buffer.discard();
+      return make_error(download_status_failure_text(status));
+    }
+    ReceivedPackage package = std::move(buffer).finish();
     if (progress.on_finished) progress.on_finished();
-    return std::move(buffer);
+    return package;
   }
 };
 
 }  // namespace
 
-Status verify_release(const ReleaseHandle& release, const ByteBuffer& bytes) {
-  return verify_signature(bytes.bytes(), release.signature, release.config.pubkey);
+Status verify_release(const ReleaseHandle& release, const ReceivedPackage& package) {
+  return verify_signature(package.bytes.bytes(), release.signature, release.config.pubkey,
+                          package.digest ? &*package.digest : nullptr);
 }
 
 Result<ByteBuffer> download_release(const ReleaseHandle& release, const DownloadOptions& options,
@@ -174,15 +194,12 @@ Result<ByteBuffer> download_release(const ReleaseHandle& release, const Download
   auto client = HttpClient::create(
       transport_options(release.config, release.proxy, options.timeout, options.limits, BodyKind::kPackage));
   if (!client) return client.take_error();
-  Incoming incoming(progress);
+  Incoming incoming(release, progress);
   auto head = (*client)->get(release.download_url, request_headers(release.headers), incoming.sink());
-  auto bytes = incoming.outcome(std::move(head), release.download_url);
-  if (!bytes) return bytes.take_error();
-  // One pass over the whole package once it is in: on a fast link the
-  // transfer is bound by the processor, and hashing while receiving costs
-  // more than it saves.
-  if (Status verified = verify_release(release, *bytes); !verified) return verified.take_error();
-  return bytes;
+  auto package = incoming.outcome(std::move(head), release.download_url);
+  if (!package) return package.take_error();
+  if (Status verified = verify_release(release, *package); !verified) return verified.take_error();
+  return std::move(package->bytes);
 }
 
 void transfer_release_on(TransferLoop& loop, const ReleaseHandle& release, const DownloadOptions& options,
@@ -190,7 +207,7 @@ void transfer_release_on(TransferLoop& loop, const ReleaseHandle& release, const
   auto client = HttpClient::create(
       transport_options(release.config, release.proxy, options.timeout, options.limits, BodyKind::kPackage));
   if (!client) return done(client.take_error());
-  auto incoming = std::make_shared<Incoming>(std::move(progress));
+  auto incoming = std::make_shared<Incoming>(release, std::move(progress));
   HttpClient::start(
       std::move(*client), loop, release.download_url, request_headers(release.headers), incoming->sink(),
       [incoming, address = release.download_url, done = std::move(done)](Result<HttpResponseHead> head) {

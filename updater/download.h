@@ -24,6 +24,7 @@
 #include "base/http_header.h"
 #include "base/result.h"
 #include "updater/byte_buffer.h"
+#include "updater/package_buffer.h"
 #include "updater/release_handle.h"
 #include "updater/transport.h"
 
@@ -71,15 +72,16 @@ Result<ByteBuffer> download_release(const ReleaseHandle& release, const Download
 
 // The transfer of download_release() without holding a thread while the
 // package arrives: the request goes through `loop`, `progress` is told on the
-// loop's thread, and `done` gets the bytes, not yet verified, or the
+// loop's thread, and `done` gets the package, not yet verified, or the
 // transfer's failure, once, on the loop's thread (or at once on the caller's
 // when the request cannot be made). What arrived is freed on a failure.
-using TransferDone = std::function<void(Result<ByteBuffer> unverified)>;
+using TransferDone = std::function<void(Result<ReceivedPackage> unverified)>;
 void transfer_release_on(TransferLoop& loop, const ReleaseHandle& release, const DownloadOptions& options,
                          DownloadProgress progress, TransferDone done);
 
 // The second half of download_release(): the signature check of what
-// arrived. Fails with the signature check's texts.
-Status verify_release(const ReleaseHandle& release, const ByteBuffer& bytes);
+// arrived, with the digest taken on the way in when there is one. Fails with
+// the signature check's texts.
+Status verify_release(const ReleaseHandle& release, const ReceivedPackage& package);
 
 }  // namespace zolvi::updater

@@ -20,7 +20,7 @@ constexpr std::size_t kBodyOffset = kKeyIdOffset + kMinisignKeyIdSize;
 constexpr std::size_t kPublicKeyBlobSize = kBodyOffset + kEd25519PublicKeySize;
 constexpr std::size_t kSignatureBlobSize = kBodyOffset + kEd25519SignatureSize;
 constexpr std::size_t kGlobalSignatureSize = kEd25519SignatureSize;
-constexpr std::size_t kPrehashSize = 64;  // BLAKE2b-512
+constexpr std::size_t kPrehashSize = kMinisignDigestSize;
 static_assert(kPublicKeyBlobSize == 42 && kSignatureBlobSize == 74);
 static_assert(kEd25519PublicKeySize == crypto_sign_PUBLICKEYBYTES);
 static_assert(kEd25519SignatureSize == crypto_sign_BYTES);
@@ -148,8 +148,29 @@ Result<MinisignSignature> read_signature(std::string_view base64_text) {
   return signature;
 }
 
+MinisignHasher::MinisignHasher() {
+  static_assert(sizeof(crypto_generichash_state) <= sizeof(state_));
+  static_assert(alignof(crypto_generichash_state) <= 64);
+  // Picks the fastest BLAKE2b the processor allows; a failure shows later,
+  // in the signature check.
+  sodium_ready();
+  crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(state_.data()), nullptr, 0, kPrehashSize);
+}
+
+void MinisignHasher::update(std::span<const std::uint8_t> data) {
+  if (data.empty()) return;
+  crypto_generichash_update(reinterpret_cast<crypto_generichash_state*>(state_.data()), data.data(), data.size());
+}
+
+MinisignDigest MinisignHasher::final() {
+  MinisignDigest digest{};
+  crypto_generichash_final(reinterpret_cast<crypto_generichash_state*>(state_.data()), digest.data(),
+                           digest.size());
+  return digest;
+}
+
 Status verify_signature(std::span<const std::uint8_t> data, std::string_view signature_base64,
-                        std::string_view public_key_base64) {
+                        std::string_view public_key_base64, const MinisignDigest* digest_of_data) {
   auto key = read_public_key(public_key_base64);
   if (!key) return key.take_error();
   auto signature = read_signature(signature_base64);
@@ -169,12 +190,16 @@ Status verify_signature(std::span<const std::uint8_t> data, std::string_view sig
     signed_ok =
         crypto_sign_verify_detached(signature->signature.data(), bytes, data.size(), key->key.data()) == 0;
   } else {
-    // One pass over the release; only the digest is signed.
-    std::array<std::uint8_t, kPrehashSize> digest{};
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, digest.size());
-    crypto_generichash_update(&state, bytes, data.size());
-    crypto_generichash_final(&state, digest.data(), digest.size());
+    // Only the digest is signed: one pass over the release, unless the
+    // caller took it on the way in.
+    MinisignDigest digest{};
+    if (digest_of_data) {
+      digest = *digest_of_data;
+    } else {
+      MinisignHasher hasher;
+      hasher.update(data);
+      digest = hasher.final();
+    }
     signed_ok = crypto_sign_verify_detached(signature->signature.data(), digest.data(), digest.size(),
                                             key->key.data()) == 0;
   }

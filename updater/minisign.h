@@ -18,6 +18,23 @@ namespace zolvi::updater {
 inline constexpr std::size_t kMinisignKeyIdSize = 8;
 inline constexpr std::size_t kEd25519PublicKeySize = 32;
 inline constexpr std::size_t kEd25519SignatureSize = 64;
+inline constexpr std::size_t kMinisignDigestSize = 64;  // BLAKE2b-512
+
+// What a pre-hashed signature signs instead of the data.
+using MinisignDigest = std::array<std::uint8_t, kMinisignDigestSize>;
+
+// Takes the digest a pre-hashed signature signs, in steps: update() with
+// the data in order, then final() once. One thread at a time.
+class MinisignHasher {
+ public:
+  MinisignHasher();
+  void update(std::span<const std::uint8_t> data);
+  MinisignDigest final();
+
+ private:
+  // libsodium's BLAKE2b state, kept opaque here.
+  alignas(64) std::array<unsigned char, 384> state_{};
+};
 
 // What the signature's Ed25519 signature covers.
 enum class MinisignAlgorithm {
@@ -55,8 +72,11 @@ Result<MinisignSignature> read_signature(std::string_view base64_text);
 // `data`. Reads the key, then the signature, then compares key ids ("The
 // signature was created with a different key than the one provided") and checks
 // both signatures ("The signature verification failed"); the first failure is
-// the result. `data` is only read, never copied. Any thread.
+// the result. `data` is only read, never copied. `digest_of_data`, when given,
+// is the MinisignHasher digest of exactly `data`, taken by the caller; a
+// pre-hashed signature is then checked against it without reading `data`
+// again. Any thread.
 Status verify_signature(std::span<const std::uint8_t> data, std::string_view signature_base64,
-                        std::string_view public_key_base64);
+                        std::string_view public_key_base64, const MinisignDigest* digest_of_data = nullptr);
 
 }  // namespace zolvi::updater

@@ -163,6 +163,33 @@ TEST_F(Minisign, AcceptsPrehashedAndLegacySignaturesOfTheSameFile) {
   }
 }
 
+// A digest the caller took on the way in stands for the data only under a
+// pre-hashed signature, and only when it is the digest of that data.
+TEST_F(Minisign, ADigestTakenOnTheWayInIsCheckedLikeTheData) {
+  MinisignHasher in_steps;
+  const std::span<const std::uint8_t> data(data_);
+  in_steps.update(data.first(1000));
+  in_steps.update(data.subspan(1000));
+  const MinisignDigest digest = in_steps.final();
+  MinisignDigest changed = digest;
+  changed[63] ^= 1;
+  struct {
+    const std::string& signature;
+    const MinisignDigest* digest;
+    const char* expected;
+    const char* name;
+  } cases[] = {
+      {prehashed_, &digest, "success", "the data's digest"},
+      {prehashed_, &changed, "The signature verification failed", "another digest"},
+      {legacy_, &changed, "success", "a legacy signature reads the data itself"},
+      {other_key_prehashed_, &digest, "The signature was created with a different key than the one provided",
+       "another key"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(describe(verify_signature(data_, b64(c.signature), b64(key_a_), c.digest)), c.expected) << c.name;
+  }
+}
+
 TEST_F(Minisign, ReadsTheFieldsMinisignWrote) {
   auto key = read_public_key(b64(key_a_));
   ASSERT_TRUE(key.ok()) << key.error();

@@ -109,17 +109,17 @@ bridge::Handler download_handler(std::shared_ptr<const UpdaterContext> updater,
     auto release = std::make_shared<const ReleaseHandle>(std::move(prepared->release));
     transfer_release_on(
         *transfers, *release, prepared->options, channel_progress(*channel, window),
-        [waiting, release, channel = *channel, window, after](Result<ByteBuffer> bytes) mutable {
+        [waiting, release, channel = *channel, window, after](Result<ReceivedPackage> package) mutable {
           // The window and the channel go with the transfer, whatever its outcome.
           if (window) window->close();
           window.reset();
           channel.close();
-          if (!bytes) return waiting->responder.reject(bytes.error());
-          auto received = std::make_shared<ByteBuffer>(std::move(*bytes));
+          if (!package) return waiting->responder.reject(package.error());
+          auto received = std::make_shared<ReceivedPackage>(std::move(*package));
           std::move(*waiting).continue_in_background([release, received, after](bridge::Invocation& call) {
             if (Status verified = verify_release(*release, *received); !verified)
               return call.responder.reject(verified.error());
-            after(call, *release, std::move(*received));
+            after(call, *release, std::move(received->bytes));
           });
         });
   };
