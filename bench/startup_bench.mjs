@@ -1,15 +1,17 @@
 // Start-up benchmark: the time from starting the client to its start page's
 // DOMContentLoaded, next to the same runtime started bare on the same page
-// file, in the same run and with warm profiles; and the client process's own
-// peak memory (VmHWM of the zolvi process, not of its runtime).
+// file, in the same run: with warm profiles (a profile used before, as at a
+// user's every start), then cold (a new profile each round on both sides, as
+// at a first start); and the client process's own peak memory (VmHWM of the
+// zolvi process, not of its runtime).
 //
 //   ZOLVI_TEST_DIR=build-test node bench/startup_bench.mjs [rounds]
 //
-// Goals: client time at most 1.15 times the bare runtime's; peak memory under
-// 15 MiB. Prints figures; asserts nothing.
+// Goals: client time at most 1.05 times the bare runtime's, warm and cold;
+// peak memory under 15 MiB. Prints figures; asserts nothing.
 
 import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -112,32 +114,77 @@ const median = (values) => {
   return sorted[Math.floor(sorted.length / 2)];
 };
 
-const clientProfile = mkdtempSync(path.join(os.tmpdir(), "zolvi-bench-client-"));
-const bareProfile = mkdtempSync(path.join(os.tmpdir(), "zolvi-bench-bare-"));
+const newProfile = (side) => mkdtempSync(path.join(os.tmpdir(), `zolvi-bench-${side}-`));
+// Whether a process still names `dir` on its command line: the runtime's
+// helper processes outlive its main process for a moment and write to it.
+function profileInUse(dir) {
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (readFileSync(`/proc/${pid}/cmdline`, "utf8").includes(dir)) return true;
+    } catch {
+      // The process ended while it was read.
+    }
+  }
+  return false;
+}
+
+async function dropProfile(dir) {
+  for (let i = 0; i < 200 && profileInUse(dir); i++) await sleep(50);
+  rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+}
+const fmt = (values) => values.map((v) => v.toFixed(0)).join(" ");
+
+function report(kind, client, bare) {
+  console.log(`start to DOMContentLoaded, ${kind}, ${rounds} rounds (ms)`);
+  console.log(`  client        median ${median(client).toFixed(0)}   [${fmt(client)}]`);
+  console.log(`  bare runtime  median ${median(bare).toFixed(0)}   [${fmt(bare)}]`);
+  console.log(`  ratio client / bare: ${(median(client) / median(bare)).toFixed(3)}  (goal <= 1.05)`);
+}
+
+const memory = [];
+const clientProfile = newProfile("client");
+const bareProfile = newProfile("bare");
 try {
   // One round each to warm the profiles and the disk cache.
   await clientRound(clientProfile);
   await bareRound(bareProfile);
   const client = [];
   const bare = [];
-  const memory = [];
   for (let i = 0; i < rounds; i++) {
     const c = await clientRound(clientProfile);
     client.push(c.ms);
     memory.push(c.memory);
     bare.push((await bareRound(bareProfile)).ms);
   }
-  const fmt = (values) => values.map((v) => v.toFixed(0)).join(" ");
-  console.log(`start to DOMContentLoaded, warm profile, ${rounds} rounds (ms)`);
-  console.log(`  client        median ${median(client).toFixed(0)}   [${fmt(client)}]`);
-  console.log(`  bare runtime  median ${median(bare).toFixed(0)}   [${fmt(bare)}]`);
-  console.log(`  ratio client / bare: ${(median(client) / median(bare)).toFixed(3)}  (goal <= 1.15)`);
-  console.log(
-    `client process peak memory (VmHWM): median ${(median(memory) / 1024).toFixed(2)} MiB, max ${(
-      Math.max(...memory) / 1024
-    ).toFixed(2)} MiB  (goal < 15 MiB)`,
-  );
+  report("warm profile", client, bare);
 } finally {
-  rmSync(clientProfile, { recursive: true, force: true });
-  rmSync(bareProfile, { recursive: true, force: true });
+  await dropProfile(clientProfile);
+  await dropProfile(bareProfile);
 }
+
+// Cold: each side makes its profile from nothing in every round.
+{
+  const client = [];
+  const bare = [];
+  for (let i = 0; i < rounds; i++) {
+    for (const [side, round, times] of [
+      ["client", clientRound, client],
+      ["bare", bareRound, bare],
+    ]) {
+      const profile = newProfile(side);
+      try {
+        const r = await round(profile);
+        times.push(r.ms);
+        if (r.memory) memory.push(r.memory);
+      } finally {
+        await dropProfile(profile);
+      }
+    }
+  }
+  report("new profile each round", client, bare);
+}
+console.log(
+  `client process peak memory (VmHWM): median ${(median(memory) / 1024).toFixed(2)} MiB, max ${(
+    Math.max(...memory) / 1024
+  ).toFixed(2)} MiB  (goal < 15 MiB)`,
+);
