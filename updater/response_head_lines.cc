@@ -33,7 +33,8 @@ HeadLine read_head_line(std::string_view line, HttpHeaders& headers) {
   }
   std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return HeadLine::kField;
-  headers.push_back(HttpHeader{std::string(line.substr(0, colon)), std::string(trim_whitespace(line.substr(colon + 1)))});
+  headers.push_back(
+      HttpHeader{std::string(line.substr(0, colon)), std::string(trim_whitespace(line.substr(colon + 1)))});
   return HeadLine::kField;
 }
 

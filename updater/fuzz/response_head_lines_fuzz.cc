@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fields.size() == before.size() + 1) {
       if (!std::equal(before.begin(), before.end(), fields.begin())) std::abort();
       const zolvi::HttpHeader& added = fields.back();
-      if (line.find(':') != added.name.size() || line.substr(0, added.name.size()) != added.name) std::abort();
+      if (line.find(':') != added.name.size() || line.substr(0, added.name.size()) != added.name)
+        std::abort();
       if (!is_trimmed(added.value)) std::abort();
     } else if (fields.size() == before.size()) {
       if (fields.empty()) continue;
