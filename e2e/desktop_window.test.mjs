@@ -78,12 +78,6 @@ async function assertMinimumSize(client, window) {
   assert.deepEqual(minimum, expected, `minimum size at scale ${scale}`);
 }
 
-// The hints reach the main window only now and then: on some starts the
-// runtime's main window keeps its own icon and minimum size (seen under
-// Xvfb, more often on a busy machine). Until that is found, these run and
-// report without failing the suite.
-const hintsRace = "the hints miss the main window on some starts";
-
 describe("the window on the X11 desktop", { skip: !hasDisplay || !hasTools }, () => {
   let client;
   let window;
@@ -103,7 +97,7 @@ describe("the window on the X11 desktop", { skip: !hasDisplay || !hasTools }, ()
     assert.equal(wmClass[2], APP_ID, "the class part of WM_CLASS, which StartupWMClass matches");
   });
 
-  test("its icon is the client's 32 by 32 mark", { todo: hintsRace }, async () => {
+  test("its icon is the client's 32 by 32 mark", async () => {
     const icon = await settled(() => iconOf(window), (values) => values[0] === 32);
     assert.deepEqual(icon.slice(0, 2), [32, 32], "icon size");
     assert.equal(icon.length, 2 + 32 * 32, "one value per pixel");
@@ -113,11 +107,11 @@ describe("the window on the X11 desktop", { skip: !hasDisplay || !hasTools }, ()
     assert.equal(pixel(16, 16), 0xffffffff, "the Z across the middle is white");
   });
 
-  test("its minimum size is 1100 by 700 client pixels plus the runtime's frame", { todo: hintsRace }, async () => {
+  test("its minimum size is 1100 by 700 client pixels plus the runtime's frame", async () => {
     await assertMinimumSize(client, window);
   });
 
-  test("an icon the runtime writes over the client's is replaced again", { todo: hintsRace }, async () => {
+  test("an icon the runtime writes over the client's is replaced again", async () => {
     // What Chromium does when a page's favicon arrives: its own icon.
     execFileSync("xprop", ["-id", window, "-f", "_NET_WM_ICON", "32c", "-set", "_NET_WM_ICON", "1,1,4294901760"]);
     const icon = await settled(() => iconOf(window), (values) => values[0] === 32);
@@ -126,7 +120,7 @@ describe("the window on the X11 desktop", { skip: !hasDisplay || !hasTools }, ()
 });
 
 describe("the window on a display at 150 %", { skip: !hasDisplay || !hasTools }, () => {
-  test("its minimum size is in physical pixels", { todo: hintsRace }, async () => {
+  test("its minimum size is in physical pixels", async () => {
     const client = await startClient({ headless: false, extraArgs: ["--force-device-scale-factor=1.5"] });
     try {
       assert.equal(await client.page.evaluate(() => devicePixelRatio), 1.5);

@@ -75,25 +75,29 @@ describe("a hostile update server and the faults of an update", () => {
   const version = (client) => client.page.evaluate(() => ScriptBridge.core.invoke("plugin:app|version"));
   const updaterFolders = (client) => readdirSync(client.temp).filter((name) => name.startsWith("Zolvi-"));
 
-  // FIXME: on a busy machine the resident figure read after the failure was
-  // still 386 MiB once (freed memory not yet handed back when read); it
-  // reports without failing the suite until the reading waits for it.
+  // The package's memory goes back to the system when its buffer is freed,
+  // which on a busy machine can come a moment after the page has its
+  // failure: the resident figure is read once it has fallen below the bound
+  // (a client that kept the package never gets there), or at the limit.
   test("a package without end stops at the ceiling, is freed, and the client goes on", {
     timeout: TEST_TIME_LIMIT_MS,
-    todo: "the resident figure after the failure is read too early on a busy machine",
   }, async () => {
     const client = await clientOffering({ endless: true });
     const idle = processFigures(client.proc.pid);
     const outcome = await updateThrough(client, "download");
-    const afterwards = processFigures(client.proc.pid);
+    const bound = idle.rssKiB + 64 * MiB;
+    let afterwards = processFigures(client.proc.pid);
+    const freedAt = Date.now();
+    await waitUntil(() => (afterwards = processFigures(client.proc.pid)).rssKiB < bound, "the package's memory to be freed", 30000).catch(() => {});
     console.log(
       `endless package: resident ${Math.round(idle.rssKiB / MiB)} MiB before, peak ` +
-        `${Math.round(afterwards.peakRssKiB / MiB)} MiB, ${Math.round(afterwards.rssKiB / MiB)} MiB after`,
+        `${Math.round(afterwards.peakRssKiB / MiB)} MiB, ${Math.round(afterwards.rssKiB / MiB)} MiB after ` +
+        `(read ${Date.now() - freedAt} ms after the failure)`,
     );
     assert.deepEqual(outcome, { rejected: BODY_ERROR });
     // It held most of the ceiling (512 MiB) at its peak and gave it back.
     assert.ok(afterwards.peakRssKiB > 256 * MiB, `peak ${afterwards.peakRssKiB} KiB`);
-    assert.ok(afterwards.rssKiB < idle.rssKiB + 64 * MiB, `resident ${afterwards.rssKiB} KiB after`);
+    assert.ok(afterwards.rssKiB < bound, `resident ${afterwards.rssKiB} KiB after`);
     assert.equal(await version(client), "0.2.0");
   });
 
@@ -130,14 +134,11 @@ describe("a hostile update server and the faults of an update", () => {
     assert.deepEqual(ended.folders, []);
   });
 
-  // FIXME: on some runs (2 of 4) the client ended with a segmentation fault
-  // (139) instead of 101 here: the teardown after the loop ran while the
-  // transfer thread still used what it tore down. The process now ends at
-  // once after a failed loop (7 of 7 passed since); this reports without
-  // failing until it has held over many runs.
+  // The client once ended with a segmentation fault (139) here on some runs:
+  // the teardown after the loop ran while the transfer thread still used
+  // what it tore down. It now ends at once after a failed loop.
   test("the runtime killed while a download runs ends the client by its rules with nothing placed", {
     timeout: TEST_TIME_LIMIT_MS,
-    todo: "a crash at exit after the runtime dies mid-download, on some runs",
   }, async () => {
     const ended = await interruptDownload((client) => {
       // The browser itself: the client's own child.

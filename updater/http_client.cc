@@ -13,6 +13,7 @@
 #include "base/client_version.h"
 #include "base/strings.h"
 #include "platform/certificate_roots.h"
+#include "updater/response_head_lines.h"
 
 namespace zolvi::updater {
 namespace {
@@ -40,15 +41,6 @@ bool is_token_char(unsigned char c) {
     default:
       return false;
   }
-}
-
-std::string_view trim_whitespace(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() &&
-         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
-    text.remove_suffix(1);
-  }
-  return text;
 }
 
 bool is_usable_proxy(const Url& proxy) {
@@ -129,40 +121,28 @@ struct Transfer {
 std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   std::size_t length = size * count;
-  std::string_view line(data, length);
-
-  if (line.starts_with("HTTP/")) {
-    // A new response begins: an interim one, a redirect or the final one.
-    transfer->headers.clear();
-    transfer->redirecting = false;
-    return length;
-  }
-  if (trim_whitespace(line).empty()) {
-    long status = 0;
-    curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200) return length;  // interim response; the real one follows
-    bool has_location = false;
-    for (const HttpHeader& header : transfer->headers) {
-      has_location = has_location || ascii_iequals(header.name, "location");
-    }
-    if (status >= 300 && status < 400 && has_location) {
-      transfer->redirecting = true;  // libcurl follows it
+  switch (read_head_line(std::string_view(data, length), transfer->headers)) {
+    case HeadLine::kStatusLine:
+      // A new response begins: an interim one, a redirect or the final one.
+      transfer->redirecting = false;
       return length;
-    }
-    return transfer->deliver_head() ? length : 0;
+    case HeadLine::kField:
+      return length;
+    case HeadLine::kEnd:
+      break;
   }
-  if ((line.front() == ' ' || line.front() == '\t') && !transfer->headers.empty()) {
-    // An obsolete folded continuation of the previous header.
-    HttpHeader& previous = transfer->headers.back();
-    previous.value += ' ';
-    previous.value += trim_whitespace(line);
+  long status = 0;
+  curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200) return length;  // interim response; the real one follows
+  bool has_location = false;
+  for (const HttpHeader& header : transfer->headers) {
+    has_location = has_location || ascii_iequals(header.name, "location");
+  }
+  if (status >= 300 && status < 400 && has_location) {
+    transfer->redirecting = true;  // libcurl follows it
     return length;
   }
-  std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return length;
-  transfer->headers.push_back(
-      HttpHeader{std::string(line.substr(0, colon)), std::string(trim_whitespace(line.substr(colon + 1)))});
-  return length;
+  return transfer->deliver_head() ? length : 0;
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {

@@ -215,10 +215,6 @@ Status LinuxBackend::open_window(const WebViewOptions& options, std::span<const 
   if (auto forced = find_switch_value(user_arguments, "force-device-scale-factor")) {
     if (double value = std::atof(forced->c_str()); value > 0) scale = value;
   }
-  // The icon and the minimum size Chromium takes from no switch go onto its
-  // windows on an X11 display; the hints watch for them from before the
-  // browser starts.
-  hints_ = X11WindowHints::open(loop_, {options.window.icon, options.window.min_width, options.window.min_height});
   fitter_ = std::make_unique<WindowFitter>(
       loop_, options.window, [this](const std::string& session) { return sessions_.contains(session); },
       [this](const MeasuredFrame& frame) {
@@ -237,7 +233,11 @@ Status LinuxBackend::open_window(const WebViewOptions& options, std::span<const 
       BrowserProcess::launch(options.runtime.executable, arguments, log_ ? log_->child_end() : -1);
   if (!launched) return launched.take_error();
   process_ = std::move(*launched);
-  if (hints_) hints_->watch(process_->pid());
+  // The icon and the minimum size Chromium takes from no switch go onto its
+  // windows on an X11 display. The watcher connects on its own thread, after
+  // the browser has been started, and finds the windows made meanwhile.
+  hints_ = X11WindowHints::open({options.window.icon, options.window.min_width, options.window.min_height},
+                                process_->pid());
   if (log_) log_->start();
   pipe_ = std::make_unique<DevToolsPipe>(loop_, process_->take_command_fd(), process_->take_reply_fd());
   pipe_->start([this](std::string_view method, const json& params,

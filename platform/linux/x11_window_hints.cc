@@ -1,13 +1,21 @@
 #include "platform/linux/x11_window_hints.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <asio/posix/stream_descriptor.hpp>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/library_symbol.h"
@@ -38,6 +46,11 @@ struct Xcb {
   int (*property_length)(const xcb_get_property_reply_t*);
   xcb_void_cookie_t (*change_property)(xcb_connection_t*, std::uint8_t, xcb_window_t, xcb_atom_t, xcb_atom_t,
                                        std::uint8_t, std::uint32_t, const void*);
+  xcb_query_tree_cookie_t (*query_tree)(xcb_connection_t*, xcb_window_t);
+  xcb_query_tree_reply_t* (*query_tree_reply)(xcb_connection_t*, xcb_query_tree_cookie_t,
+                                              xcb_generic_error_t**);
+  xcb_window_t* (*tree_children)(const xcb_query_tree_reply_t*);
+  int (*tree_children_length)(const xcb_query_tree_reply_t*);
   xcb_generic_event_t* (*poll_for_event)(xcb_connection_t*);
   int (*flush)(xcb_connection_t*);
 };
@@ -45,7 +58,8 @@ struct Xcb {
 std::optional<Xcb> load_xcb() {
   Xcb x{};
   void* library = open_library("libxcb.so.1");
-  if (!load_symbol(library, "xcb_connect", x.connect) || !load_symbol(library, "xcb_disconnect", x.disconnect) ||
+  if (!load_symbol(library, "xcb_connect", x.connect) ||
+      !load_symbol(library, "xcb_disconnect", x.disconnect) ||
       !load_symbol(library, "xcb_connection_has_error", x.has_error) ||
       !load_symbol(library, "xcb_get_file_descriptor", x.file_descriptor) ||
       !load_symbol(library, "xcb_get_setup", x.get_setup) ||
@@ -58,12 +72,21 @@ std::optional<Xcb> load_xcb() {
       !load_symbol(library, "xcb_get_property_value", x.property_value) ||
       !load_symbol(library, "xcb_get_property_value_length", x.property_length) ||
       !load_symbol(library, "xcb_change_property", x.change_property) ||
+      !load_symbol(library, "xcb_query_tree", x.query_tree) ||
+      !load_symbol(library, "xcb_query_tree_reply", x.query_tree_reply) ||
+      !load_symbol(library, "xcb_query_tree_children", x.tree_children) ||
+      !load_symbol(library, "xcb_query_tree_children_length", x.tree_children_length) ||
       !load_symbol(library, "xcb_poll_for_event", x.poll_for_event) ||
       !load_symbol(library, "xcb_flush", x.flush)) {
     return std::nullopt;
   }
   return x;
 }
+
+// How long the watcher keeps trying to reach a display that turns it away,
+// and the longest pause between two tries.
+constexpr auto kConnectPatience = std::chrono::seconds(20);
+constexpr auto kMostPause = std::chrono::milliseconds(1000);
 
 // WM_NORMAL_HINTS is 18 cardinals; the flags come first, the minimum size
 // at 5 and 6 (ICCCM 4.1.2.3).
@@ -92,58 +115,37 @@ std::vector<std::uint32_t> icon_property(const RgbaImage& icon) {
 
 }  // namespace
 
-class X11WindowHints::Connection {
+// The watcher thread owns the connection and everything it learns about
+// windows; the main thread only hands it the measured frame, under the lock,
+// and wakes it through an eventfd.
+class X11WindowHints::Watcher {
  public:
-  Connection(asio::io_context& loop, const Xcb& x, xcb_connection_t* c, Options options)
-      : x_(x), c_(c), descriptor_(loop, x.file_descriptor(c)), options_(std::move(options)) {
-    icon_ = icon_property(options_.icon);
-    root_ = x_.roots(x_.get_setup(c_)).data->root;
-    pid_atom_ = atom("_NET_WM_PID");
-    icon_atom_ = atom("_NET_WM_ICON");
-    type_atom_ = atom("_NET_WM_WINDOW_TYPE");
-    normal_atom_ = atom("_NET_WM_WINDOW_TYPE_NORMAL");
-    // Every window created on the display from now on is reported.
-    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    x_.change_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
-    x_.flush(c_);
-    wait();
-  }
+  Watcher(Options options, pid_t browser, int wake)
+      : options_(std::move(options)), browser_(browser), wake_(wake), thread_([this] { run(); }) {}
 
-  ~Connection() {
-    // xcb closes its own descriptor.
-    descriptor_.release();
-    x_.disconnect(c_);
-  }
-
-  void watch(pid_t browser) {
-    browser_ = browser;
-    for (auto& [window, state] : windows_) {
-      if (state != State::kOthers) examine(window);
+  ~Watcher() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
     }
-    drain();
+    wake();
+    thread_.join();
+    ::close(wake_);
   }
 
   void frame_measured(const MeasuredFrame& frame) {
-    frame_ = frame;
-    for (auto& [window, state] : windows_) {
-      if (state == State::kClients) apply(window);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      measured_ = frame;
     }
-    drain();
+    wake();
   }
 
  private:
-  // kUndecided: its owner or type is not known yet; kClients: a window of
-  // the client that gets the hints; kOthers: never one.
-  enum class State { kUndecided, kClients, kOthers };
-
-  xcb_atom_t atom(const char* name) {
-    auto cookie = x_.intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = x_.intern_atom_reply(c_, cookie, nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    xcb_atom_t found = reply->atom;
-    std::free(reply);
-    return found;
-  }
+  // The windows followed: kUndecided while its owner or type is not known
+  // yet, kClients once it is a main window of the client that gets the
+  // hints. Others are forgotten as soon as they are known to be others.
+  enum class State { kUndecided, kClients };
 
   // A property's 32-bit values; none when the window or the property is not
   // there (or has another format).
@@ -163,12 +165,121 @@ class X11WindowHints::Connection {
     return values;
   }
 
-  void wait() {
-    descriptor_.async_wait(asio::posix::stream_descriptor::wait_read, [this](const std::error_code& error) {
-      if (error || x_.has_error(c_)) return;
+  void wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(wake_, &one, sizeof one);
+  }
+
+  void run() {
+    // Signals are the main thread's business.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+
+    std::optional<Xcb> x = load_xcb();
+    if (!x) return;
+    x_ = *x;
+    // A busy X server now and then turns a connection away at once (seen
+    // under Xvfb while the runtime and other clients connected: the whole
+    // start then went without hints). The browser's windows wait in the tree
+    // meanwhile, so trying again costs nothing but the wait.
+    auto pause = std::chrono::milliseconds(25);
+    const auto give_up = std::chrono::steady_clock::now() + kConnectPatience;
+    for (;;) {
+      c_ = x_.connect(nullptr, nullptr);
+      if (!x_.has_error(c_)) break;
+      x_.disconnect(c_);
+      if (std::chrono::steady_clock::now() >= give_up || !sleep_unless_stopped(pause)) return;
+      pause = std::min(pause * 2, kMostPause);
+    }
+    watch();
+    x_.disconnect(c_);
+  }
+
+  // Waits `pause` unless woken; false when the watcher is to stop. A frame
+  // measured meanwhile stays for when the display is reached.
+  bool sleep_unless_stopped(std::chrono::milliseconds pause) {
+    pollfd ready{wake_, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(pause.count())) > 0) take_wake();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !stopping_;
+  }
+
+  void take_wake() {
+    std::uint64_t count;
+    [[maybe_unused]] ssize_t taken = ::read(wake_, &count, sizeof count);
+  }
+
+  void watch() {
+    icon_ = icon_property(options_.icon);
+    root_ = x_.roots(x_.get_setup(c_)).data->root;
+    // Every window created on the display from now on is reported...
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    x_.change_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+    const char* names[] = {"_NET_WM_PID", "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE",
+                           "_NET_WM_WINDOW_TYPE_NORMAL"};
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      cookies[i] = x_.intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    }
+    xcb_atom_t* atoms[] = {&pid_atom_, &icon_atom_, &type_atom_, &normal_atom_};
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      xcb_intern_atom_reply_t* reply = x_.intern_atom_reply(c_, cookies[i], nullptr);
+      if (!reply) return;
+      *atoms[i] = reply->atom;
+      std::free(reply);
+    }
+    // ...and those the browser made before that are in the tree: children
+    // of the root, or of the frame a reparenting window manager put around
+    // them.
+    for (xcb_window_t top : children(root_)) {
+      track(top);
+      for (xcb_window_t inner : children(top)) track(inner);
+    }
+
+    for (;;) {
+      std::optional<MeasuredFrame> measured;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) return;
+        measured.swap(measured_);
+      }
+      if (measured) {
+        frame_ = measured;
+        for (auto& [window, state] : windows_) {
+          if (state == State::kClients) apply(window);
+        }
+      }
       drain();
-      wait();
-    });
+      if (x_.has_error(c_)) return;
+      // Level-triggered, and only once xcb's own queue is empty: an event
+      // that arrived while a reply was awaited is never left unseen.
+      pollfd ready[] = {{x_.file_descriptor(c_), POLLIN, 0}, {wake_, POLLIN, 0}};
+      if (::poll(ready, 2, -1) < 0 && errno != EINTR) return;
+      if (ready[1].revents & POLLIN) take_wake();
+    }
+  }
+
+  std::vector<xcb_window_t> children(xcb_window_t window) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_tree_reply_t* reply = x_.query_tree_reply(c_, x_.query_tree(c_, window), &error);
+    std::free(error);
+    if (!reply) return {};
+    const xcb_window_t* first = x_.tree_children(reply);
+    std::vector<xcb_window_t> found(first, first + x_.tree_children_length(reply));
+    std::free(reply);
+    return found;
+  }
+
+  // Starts following a window: its properties from now on, its end, and
+  // what it holds already.
+  void track(xcb_window_t window) {
+    if (windows_.contains(window)) return;
+    windows_[window] = State::kUndecided;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    x_.change_attributes(c_, window, XCB_CW_EVENT_MASK, &mask);
+    // What was set before the selection took effect is read now.
+    examine(window);
   }
 
   // Handles every event that has arrived, those queued while waiting for a
@@ -189,11 +300,7 @@ class X11WindowHints::Connection {
         const auto* created = reinterpret_cast<const xcb_create_notify_event_t*>(event);
         // Menus and tooltips place themselves and take no hints.
         if (created->parent != root_ || created->override_redirect) return;
-        windows_[created->window] = State::kUndecided;
-        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        x_.change_attributes(c_, created->window, XCB_CW_EVENT_MASK, &mask);
-        // What was set before the selection took effect is read now.
-        examine(created->window);
+        track(created->window);
         return;
       }
       case XCB_DESTROY_NOTIFY:
@@ -202,7 +309,7 @@ class X11WindowHints::Connection {
       case XCB_PROPERTY_NOTIFY: {
         const auto* changed = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         auto found = windows_.find(changed->window);
-        if (found == windows_.end() || found->second == State::kOthers) return;
+        if (found == windows_.end()) return;
         if (found->second == State::kUndecided) {
           if (changed->atom == pid_atom_ || changed->atom == type_atom_ ||
               changed->atom == XCB_ATOM_WM_TRANSIENT_FOR) {
@@ -224,15 +331,10 @@ class X11WindowHints::Connection {
 
   void examine(xcb_window_t window) {
     auto found = windows_.find(window);
-    if (found == windows_.end() || !browser_) return;
+    if (found == windows_.end()) return;
     auto pid = cardinals(window, pid_atom_, 1);
     if (!pid || pid->empty()) return;  // not known yet
-    if (static_cast<pid_t>((*pid)[0]) != *browser_) {
-      found->second = State::kOthers;
-      const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-      x_.change_attributes(c_, window, XCB_CW_EVENT_MASK, &none);
-      return;
-    }
+    if (static_cast<pid_t>((*pid)[0]) != browser_) return forget(window);
     auto types = cardinals(window, type_atom_, 32);
     if (!types) {
       found->second = State::kUndecided;
@@ -241,8 +343,17 @@ class X11WindowHints::Connection {
     const bool normal = std::find(types->begin(), types->end(), normal_atom_) != types->end();
     auto owner = cardinals(window, XCB_ATOM_WM_TRANSIENT_FOR, 1);
     const bool transient = owner && !owner->empty() && (*owner)[0] != XCB_WINDOW_NONE;
-    found->second = normal && !transient ? State::kClients : State::kOthers;
-    if (found->second == State::kClients) apply(window);
+    if (!normal || transient) return forget(window);
+    found->second = State::kClients;
+    apply(window);
+  }
+
+  // A window that is not one of the client's main windows: no more events
+  // about it.
+  void forget(xcb_window_t window) {
+    windows_.erase(window);
+    const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    x_.change_attributes(c_, window, XCB_CW_EVENT_MASK, &none);
   }
 
   // Writes the icon and the minimum size where the window holds other values.
@@ -259,48 +370,49 @@ class X11WindowHints::Connection {
     std::vector<std::uint32_t> hints =
         cardinals(window, XCB_ATOM_WM_NORMAL_HINTS, kSizeHintsLength).value_or(std::vector<std::uint32_t>{});
     hints.resize(kSizeHintsLength, 0);
-    if ((hints[0] & kMinSizeFlag) && hints[kMinWidthAt] == min_width && hints[kMinHeightAt] == min_height) return;
+    if ((hints[0] & kMinSizeFlag) && hints[kMinWidthAt] == min_width && hints[kMinHeightAt] == min_height)
+      return;
     // The runtime's other hints (position, gravity) stay as it set them.
     hints[0] |= kMinSizeFlag;
     hints[kMinWidthAt] = min_width;
     hints[kMinHeightAt] = min_height;
-    x_.change_property(c_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
-                       static_cast<std::uint32_t>(hints.size()), hints.data());
+    x_.change_property(c_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                       32, static_cast<std::uint32_t>(hints.size()), hints.data());
   }
 
-  Xcb x_;
-  xcb_connection_t* c_;
-  asio::posix::stream_descriptor descriptor_;
-  Options options_;
+  const Options options_;
+  const pid_t browser_;
+  const int wake_;  // eventfd, owned
+
+  std::mutex mutex_;
+  bool stopping_ = false;                  // guarded by mutex_
+  std::optional<MeasuredFrame> measured_;  // guarded by mutex_; taken by the watcher
+
+  // The watcher thread's own.
+  Xcb x_{};
+  xcb_connection_t* c_ = nullptr;
   std::vector<std::uint32_t> icon_;
   xcb_window_t root_ = XCB_WINDOW_NONE;
   xcb_atom_t pid_atom_ = XCB_ATOM_NONE, icon_atom_ = XCB_ATOM_NONE, type_atom_ = XCB_ATOM_NONE,
              normal_atom_ = XCB_ATOM_NONE;
-  std::optional<pid_t> browser_;
   std::optional<MeasuredFrame> frame_;
   std::map<xcb_window_t, State> windows_;
+
+  std::thread thread_;  // last: starts once everything above is made
 };
 
-std::unique_ptr<X11WindowHints> X11WindowHints::open(asio::io_context& loop, Options options) {
+std::unique_ptr<X11WindowHints> X11WindowHints::open(Options options, pid_t browser) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return nullptr;
-  std::optional<Xcb> x = load_xcb();
-  if (!x) return nullptr;
-  xcb_connection_t* c = x->connect(nullptr, nullptr);
-  if (!c) return nullptr;
-  if (x->has_error(c)) {
-    x->disconnect(c);
-    return nullptr;
-  }
+  const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake < 0) return nullptr;
   return std::unique_ptr<X11WindowHints>(
-      new X11WindowHints(std::make_unique<Connection>(loop, *x, c, std::move(options))));
+      new X11WindowHints(std::make_unique<Watcher>(std::move(options), browser, wake)));
 }
 
-X11WindowHints::X11WindowHints(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+X11WindowHints::X11WindowHints(std::unique_ptr<Watcher> watcher) : watcher_(std::move(watcher)) {}
 X11WindowHints::~X11WindowHints() = default;
 
-void X11WindowHints::watch(pid_t browser) { connection_->watch(browser); }
-
-void X11WindowHints::frame_measured(const MeasuredFrame& frame) { connection_->frame_measured(frame); }
+void X11WindowHints::frame_measured(const MeasuredFrame& frame) { watcher_->frame_measured(frame); }
 
 }  // namespace zolvi::platform
