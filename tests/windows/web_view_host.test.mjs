@@ -365,8 +365,9 @@ describe("zolvi.exe on the stand-in runtime", { concurrency: false }, () => {
     page.receive(answers[0].json);
     assert.match(await version, /^\d+\.\d+\.\d+/);
 
-    // Closing it leaves the first window open; closing that one ends the client.
-    await client.command({ do: "close", view: second });
+    // Its page closes it (window.close()); the first window stays open, and
+    // closing that one ends the client.
+    await client.command({ do: "window-close-requested", view: second });
     await client.next("the new window's controller to close", (r) => r.event === "close");
     const again = await call(client, await client.document(), "ScriptBridge.app.getVersion()");
     assert.equal(again.answers.length, 1, "the first window still answers");

@@ -1041,6 +1041,9 @@ class Runtime {
       new_window(command.value("uri", ""));
     } else if (what == "process-failed") {
       process_failed(command.value("kind", 0));
+    } else if (what == "window-close-requested") {
+      // The page called window.close().
+      target_->handlers.fire("WindowCloseRequested", as<ICoreWebView2>(target_), static_cast<IUnknown*>(nullptr));
     } else {
       fault("unknown command " + what);
     }
