@@ -57,6 +57,7 @@ Var Passive
 Var Restart
 Var Update
 Var LaunchArgs
+Var Wait
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -162,10 +163,13 @@ Function SkipUnlessAsked
 FunctionEnd
 
 ; A running zolvi.exe keeps its file open for execution, so opening it for
-; writing fails until the process has ended. In update mode the client is
-; ending as the setup starts: wait for it, and give up rather than replace
-; half of the files. Otherwise the user is asked to close it.
-Function WaitForClient
+; writing fails until the process has ended, and neither its files nor the
+; folder can go. The installer and the uninstaller each have this function
+; ($Wait 1: wait for the client, which is ending, and give up with the text
+; $R9 past ${WAIT_SECONDS} s rather than replace or remove half of the
+; files; otherwise the user is asked to close it).
+!macro WAIT_FOR_CLIENT UN
+Function ${UN}WaitForClient
   StrCpy $R0 0
   ${DoWhile} ${FileExists} "$INSTDIR\zolvi.exe"
     ClearErrors
@@ -174,9 +178,9 @@ Function WaitForClient
       FileClose $R1
       ${Break}
     ${EndIf}
-    ${If} $Update == 1
+    ${If} $Wait == 1
       ${If} $R0 >= ${WAIT_SECONDS}
-        MessageBox MB_OK|MB_ICONSTOP "Zolvi is still running, so it cannot be updated. Nothing was changed: close Zolvi and run the update again." /SD IDOK
+        MessageBox MB_OK|MB_ICONSTOP $R9 /SD IDOK
         SetErrorLevel 2
         Quit
       ${EndIf}
@@ -190,6 +194,9 @@ Function WaitForClient
     ${EndIf}
   ${Loop}
 FunctionEnd
+!macroend
+!insertmacro WAIT_FOR_CLIENT ""
+!insertmacro WAIT_FOR_CLIENT "un."
 
 Section "Zolvi"
   SetShellVarContext current
@@ -197,6 +204,8 @@ Section "Zolvi"
   ${OrIf} $Update == 1
     SetAutoClose true
   ${EndIf}
+  StrCpy $Wait $Update
+  StrCpy $R9 "Zolvi is still running, so it cannot be updated. Nothing was changed: close Zolvi and run the update again."
   Call WaitForClient
   SetOutPath "$INSTDIR"
   File "${STAGE}\zolvi.exe"
@@ -230,6 +239,15 @@ FunctionEnd
 Section "un.Zolvi" UnProgram
   SectionIn RO
   SetShellVarContext current
+  ; A silent uninstall (an update's clean-up, a script) waits for a client
+  ; that is still ending; a person is asked to close it.
+  ${If} ${Silent}
+    StrCpy $Wait 1
+  ${Else}
+    StrCpy $Wait 0
+  ${EndIf}
+  StrCpy $R9 "Zolvi is still running, so it cannot be uninstalled. Nothing was removed: close Zolvi and uninstall it again."
+  Call un.WaitForClient
   Delete "$INSTDIR\zolvi.exe"
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\uninstall.exe"

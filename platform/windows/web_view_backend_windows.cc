@@ -16,6 +16,12 @@
 // frame document to the host, and posts answers back to that frame as JSON,
 // addressed to that document.
 //
+// A page's new window of the local origin is served like the first: the
+// backend opens a window of its own with a web view set up the same way (the
+// same scripts, resource handler and bridge) and hands it to the runtime for
+// the new page. Each web view is a scope of its own; the client ends when the
+// last of these windows closes.
+//
 // post() wakes the loop through a message-only window, so tasks also run
 // while a modal loop (a script dialog, a window being moved) has the thread.
 // clang-format off
@@ -55,9 +61,11 @@ constexpr UINT kRunTasks = WM_APP + 1;
 // The executable's icon group (app/windows/zolvi.rc).
 constexpr WORD kIconGroup = 32512;
 
-// The one web view is the backend's one scope; its top-level document is
-// the frame "main", iframes are "frame-1", "frame-2" and so on.
-const std::string kScope = "main";
+// Each web view is a scope: the first window's is "main", the new windows
+// of the local origin are "window-2", "window-3" and so on. A web view's
+// top-level document is the frame "main", iframes are "frame-1", "frame-2"
+// and so on.
+const std::string kMainScope = "main";
 const std::string kMainFrame = "main";
 
 // The oldest runtime this host asks the loader for: WebView2's first
@@ -182,7 +190,7 @@ class WindowsBackend final : public WebViewBackend {
   const std::string& runtime_version() const override { return runtime_version_; }
 
  private:
-  // A frame of the web view: the top-level document's, or an iframe's.
+  // A frame of a web view: the top-level document's, or an iframe's.
   struct Frame {
     ComPtr<ICoreWebView2Frame2> frame;  // null for the main frame
     std::int64_t context = 0;           // the current document's context, 0 before its first call
@@ -190,23 +198,41 @@ class WindowsBackend final : public WebViewBackend {
     std::string origin;
   };
 
+  // A window of the backend's and the web view that fills it.
+  struct View {
+    WindowsBackend* backend = nullptr;
+    std::string scope;
+    HWND window = nullptr;  // null once the window is gone
+    ComPtr<ICoreWebView2Controller> controller;
+    ComPtr<ICoreWebView2> web_view;
+    std::map<std::string, Frame> frames;
+    std::map<std::int64_t, std::string> context_frames;  // context → frame id
+    // Navigations of the top-level document under way: the context of the
+    // document each one leaves.
+    std::map<UINT64, std::int64_t> leaving;
+    int next_frame = 1;
+  };
+
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK task_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT on_window_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT on_window_message(View& view, HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void run_tasks();
 
-  Status create_window(const WindowOptions& window);
+  View* find_view(const std::string& scope);
+  Status create_window(View& view);
+  void close_view(View& view);
   void on_environment(HRESULT result, ICoreWebView2Environment* environment);
   void on_controller(HRESULT result, ICoreWebView2Controller* controller);
-  Status set_up_web_view();
-  Status add_scripts_then_navigate();
+  Status set_up_web_view(View& view, std::function<void()> then);
+  void add_scripts_then(View& view, std::function<void()> then);
+  void open_local_window(ICoreWebView2NewWindowRequestedEventArgs* args);
   void on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
   HttpReply local_reply(ICoreWebView2WebResourceRequestedEventArgs* args);
-  void on_frame_created(ICoreWebView2FrameCreatedEventArgs* args);
-  void on_message(const std::string& frame_id, ICoreWebView2WebMessageReceivedEventArgs* args);
-  void forget_destroyed_frames();
-  void retire_context(const std::string& frame_id);
-  void fill_client_area();
+  void on_frame_created(View& view, ICoreWebView2FrameCreatedEventArgs* args);
+  void on_message(View& view, const std::string& frame_id, ICoreWebView2WebMessageReceivedEventArgs* args);
+  void forget_destroyed_frames(View& view);
+  void retire_context(View& view, const std::string& frame_id);
+  void fill_client_area(View& view);
   void fail(std::string what, HRESULT result);
   void fail(std::string message);
 
@@ -226,17 +252,13 @@ class WindowsBackend final : public WebViewBackend {
   std::string local_host_;
   WindowOptions window_options_;
 
-  HWND window_ = nullptr;
   ComPtr<ICoreWebView2Environment> environment_;
-  ComPtr<ICoreWebView2Controller> controller_;
-  ComPtr<ICoreWebView2> web_view_;
-  std::map<std::string, Frame> frames_;
-  std::map<std::int64_t, std::string> context_frames_;  // context → frame id
+  // By scope; a view whose window is gone leaves on the next turn of the
+  // loop, not from inside its own window procedure.
+  std::map<std::string, std::unique_ptr<View>> views_;
+  View* main_ = nullptr;
+  int next_view_ = 2;
   std::int64_t next_context_ = 1;
-  // Navigations of the top-level document under way: the context of the
-  // document each one leaves.
-  std::map<UINT64, std::int64_t> leaving_;
-  int next_frame_ = 1;
   std::string runtime_version_;
 
   std::optional<std::string> failure_;
@@ -259,15 +281,18 @@ WindowsBackend::WindowsBackend(WebViewEvents& events) : events_(events), thread_
 }
 
 WindowsBackend::~WindowsBackend() {
-  frames_.clear();
-  if (controller_) controller_->Close();
-  web_view_.Reset();
-  controller_.Reset();
-  environment_.Reset();
-  if (window_) {
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
+  for (auto& [scope, view] : views_) {
+    view->frames.clear();
+    if (view->controller) view->controller->Close();
+    view->web_view.Reset();
+    view->controller.Reset();
+    if (view->window) {
+      SetWindowLongPtrW(view->window, GWLP_USERDATA, 0);
+      DestroyWindow(view->window);
+    }
   }
+  views_.clear();
+  environment_.Reset();
   if (task_window_) {
     SetWindowLongPtrW(task_window_, GWLP_USERDATA, 0);
     DestroyWindow(task_window_);
@@ -337,7 +362,12 @@ Status WindowsBackend::open_window(const WebViewOptions& options, std::span<cons
   local_host_ = options.local_host;
   window_options_ = options.window;
 
-  if (Status created = create_window(window_options_); !created) return created;
+  auto main = std::make_unique<View>();
+  main->backend = this;
+  main->scope = kMainScope;
+  main_ = main.get();
+  views_[kMainScope] = std::move(main);
+  if (Status created = create_window(*main_); !created) return created;
 
   auto folder = to_wide(options.user_data_folder);
   if (!folder) return make_error("cannot use the profile folder: " + folder.error());
@@ -355,7 +385,15 @@ Status WindowsBackend::open_window(const WebViewOptions& options, std::span<cons
   return {};
 }
 
-Status WindowsBackend::create_window(const WindowOptions& window) {
+WindowsBackend::View* WindowsBackend::find_view(const std::string& scope) {
+  auto found = views_.find(scope);
+  return found == views_.end() ? nullptr : found->second.get();
+}
+
+// The first window goes where the host places it; a later one where the
+// system puts a new window.
+Status WindowsBackend::create_window(View& view) {
+  const WindowOptions& window = window_options_;
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;
@@ -385,7 +423,7 @@ Status WindowsBackend::create_window(const WindowOptions& window) {
   const int outer_height = static_cast<int>(std::lround(height * scale) + frame.top + frame.bottom);
   int x = CW_USEDEFAULT;
   int y = CW_USEDEFAULT;
-  if (window.place) {
+  if (window.place && &view == main_) {
     if (std::optional<LogicalPoint> at = window.place(frame, scale)) {
       x = static_cast<int>(std::lround(at->x * scale));
       y = static_cast<int>(std::lround(at->y * scale));
@@ -394,11 +432,11 @@ Status WindowsBackend::create_window(const WindowOptions& window) {
 
   auto title = to_wide(window.title);
   if (!title) return make_error("cannot use the window title: " + title.error());
-  window_ = CreateWindowExW(0, kWindowClass, title->c_str(), WS_OVERLAPPEDWINDOW, x, y, outer_width,
-                            outer_height, nullptr, nullptr, instance, this);
-  if (!window_) return make_error("cannot create the main window: " + last_system_error_text());
-  ShowWindow(window_, SW_SHOWNORMAL);
-  UpdateWindow(window_);
+  view.window = CreateWindowExW(0, kWindowClass, title->c_str(), WS_OVERLAPPEDWINDOW, x, y, outer_width,
+                                outer_height, nullptr, nullptr, instance, &view);
+  if (!view.window) return make_error("cannot create the main window: " + last_system_error_text());
+  ShowWindow(view.window, SW_SHOWNORMAL);
+  UpdateWindow(view.window);
   return {};
 }
 
@@ -422,12 +460,13 @@ LRESULT CALLBACK WindowsBackend::window_procedure(HWND window, UINT message, WPA
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  auto* self = reinterpret_cast<WindowsBackend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(window, message, wparam, lparam);
-  return self->on_window_message(window, message, wparam, lparam);
+  auto* view = reinterpret_cast<View*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!view) return DefWindowProcW(window, message, wparam, lparam);
+  return view->backend->on_window_message(*view, window, message, wparam, lparam);
 }
 
-LRESULT WindowsBackend::on_window_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT WindowsBackend::on_window_message(View& view, HWND window, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
   switch (message) {
     case WM_GETMINMAXINFO: {
       // The smallest client area, in logical pixels, at the window's scale.
@@ -452,25 +491,17 @@ LRESULT WindowsBackend::on_window_message(HWND window, UINT message, WPARAM wpar
       return 0;
     }
     case WM_SIZE:
-      fill_client_area();
+      fill_client_area(view);
       return 0;
     case WM_MOVE:
     case WM_MOVING:
-      if (controller_) controller_->NotifyParentWindowPositionChanged();
+      if (view.controller) view.controller->NotifyParentWindowPositionChanged();
       break;
     case WM_SETFOCUS:
-      if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      if (view.controller) view.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
       return 0;
     case WM_DESTROY:
-      // The one window is gone: so are its web view and the loop.
-      frames_.clear();
-      context_frames_.clear();
-      if (controller_) controller_->Close();
-      web_view_.Reset();
-      controller_.Reset();
-      window_ = nullptr;
-      events_.scope_closed(kScope);
-      PostQuitMessage(0);
+      close_view(view);
       return 0;
     default:
       break;
@@ -478,17 +509,34 @@ LRESULT WindowsBackend::on_window_message(HWND window, UINT message, WPARAM wpar
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-void WindowsBackend::fill_client_area() {
-  if (!controller_ || !window_) return;
+// A window is gone: so is its web view, and with the last window the loop.
+void WindowsBackend::close_view(View& view) {
+  view.frames.clear();
+  view.context_frames.clear();
+  if (view.controller) view.controller->Close();
+  view.web_view.Reset();
+  view.controller.Reset();
+  SetWindowLongPtrW(view.window, GWLP_USERDATA, 0);
+  view.window = nullptr;
+  events_.scope_closed(view.scope);
+  bool open = false;
+  for (const auto& [scope, other] : views_) open = open || other->window;
+  if (!open) PostQuitMessage(0);
+  // The main view stays for the start-up's late answers, which check it.
+  if (&view != main_) post([this, scope = view.scope] { views_.erase(scope); });
+}
+
+void WindowsBackend::fill_client_area(View& view) {
+  if (!view.controller || !view.window) return;
   RECT bounds;
-  GetClientRect(window_, &bounds);
-  controller_->put_Bounds(bounds);
+  GetClientRect(view.window, &bounds);
+  view.controller->put_Bounds(bounds);
 }
 
 void WindowsBackend::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
   // A window closed meanwhile ends the client with 0, whatever the runtime
   // answers after it.
-  if (!window_) return;
+  if (!main_->window) return;
   if (FAILED(result) || !environment) return fail("cannot create the web view environment", result);
   environment_ = environment;
   LPWSTR version = nullptr;
@@ -498,36 +546,111 @@ void WindowsBackend::on_environment(HRESULT result, ICoreWebView2Environment* en
         on_controller(result, controller);
         return S_OK;
       });
-  const HRESULT asked = environment_->CreateCoreWebView2Controller(window_, created.Get());
+  const HRESULT asked = environment_->CreateCoreWebView2Controller(main_->window, created.Get());
   if (FAILED(asked)) fail("cannot create the web view", asked);
 }
 
 void WindowsBackend::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
   // The runtime fails the controller of a window that is gone: that is the
   // window closed during start-up, not a failure.
-  if (!window_) {
+  View& view = *main_;
+  if (!view.window) {
     if (SUCCEEDED(result) && controller) controller->Close();
     return;
   }
   if (FAILED(result) || !controller) return fail("cannot create the web view", result);
-  controller_ = controller;
-  if (const HRESULT got = controller_->get_CoreWebView2(&web_view_); FAILED(got) || !web_view_)
+  view.controller = controller;
+  if (const HRESULT got = view.controller->get_CoreWebView2(&view.web_view); FAILED(got) || !view.web_view)
     return fail("cannot reach the web view", got);
-  fill_client_area();
+  fill_client_area(view);
   // The window took the focus when it opened, before the web view existed:
   // hand it on, so that typing reaches the page without a click.
-  if (GetFocus() == window_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-  if (Status ready = set_up_web_view(); !ready) fail(ready.take_error().message);
+  if (GetFocus() == view.window) view.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  Status ready = set_up_web_view(view, [this] {
+    const std::wstring start = widen(start_url_);
+    if (const HRESULT navigated = main_->web_view->Navigate(start.c_str()); FAILED(navigated))
+      fail("cannot open the start page", navigated);
+  });
+  if (!ready) fail(ready.take_error().message);
 }
 
-Status WindowsBackend::set_up_web_view() {
+// The page asked for a new window of the local origin: a window of ours with
+// a web view set up as the first, handed to the runtime for the new page
+// once its scripts are in. The request waits meanwhile (its deferral). A
+// window that cannot be made opens nowhere, never in the runtime's own
+// window, which nothing would serve.
+void WindowsBackend::open_local_window(ICoreWebView2NewWindowRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2NewWindowRequestedEventArgs> request(args);
+  ComPtr<ICoreWebView2Deferral> deferral;
+  if (FAILED(args->GetDeferral(&deferral)) || !deferral) {
+    args->put_Handled(TRUE);
+    return;
+  }
+  auto refuse = [request, deferral] {
+    request->put_Handled(TRUE);
+    deferral->Complete();
+  };
+  auto made = std::make_unique<View>();
+  made->backend = this;
+  made->scope = "window-" + std::to_string(next_view_++);
+  const std::string scope = made->scope;
+  View& view = *made;
+  views_[scope] = std::move(made);
+  if (Status created = create_window(view); !created) {
+    views_.erase(scope);
+    return refuse();
+  }
+  auto created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      [this, scope, request, deferral, refuse](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+        View* view = find_view(scope);
+        if (!view || !view->window) {
+          // Closed while the runtime made its web view.
+          if (SUCCEEDED(result) && controller) controller->Close();
+          refuse();
+          return S_OK;
+        }
+        if (FAILED(result) || !controller) {
+          refuse();
+          DestroyWindow(view->window);
+          return S_OK;
+        }
+        view->controller = controller;
+        if (FAILED(view->controller->get_CoreWebView2(&view->web_view)) || !view->web_view) {
+          refuse();
+          DestroyWindow(view->window);
+          return S_OK;
+        }
+        fill_client_area(*view);
+        if (GetFocus() == view->window) view->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+        Status ready = set_up_web_view(*view, [this, scope, request, deferral, refuse] {
+          View* view = find_view(scope);
+          if (!view || !view->web_view || FAILED(request->put_NewWindow(view->web_view.Get()))) {
+            refuse();
+            return;
+          }
+          deferral->Complete();
+        });
+        if (!ready) {
+          refuse();
+          DestroyWindow(view->window);
+        }
+        return S_OK;
+      });
+  if (FAILED(environment_->CreateCoreWebView2Controller(view.window, created.Get()))) {
+    refuse();
+    DestroyWindow(view.window);
+  }
+}
+
+Status WindowsBackend::set_up_web_view(View& view, std::function<void()> then) {
+  ICoreWebView2* web_view = view.web_view.Get();
   auto check = [](const char* what, HRESULT result) -> Status {
     if (FAILED(result)) return make_error(std::string(what) + ": " + hresult_text(result));
     return {};
   };
 
   ComPtr<ICoreWebView2Settings> settings;
-  if (Status got = check("cannot read the web view's settings", web_view_->get_Settings(&settings)); !got)
+  if (Status got = check("cannot read the web view's settings", web_view->get_Settings(&settings)); !got)
     return got;
   settings->put_IsScriptEnabled(TRUE);
   settings->put_IsWebMessageEnabled(TRUE);
@@ -539,20 +662,20 @@ Status WindowsBackend::set_up_web_view() {
   // their own behaviour.
   if (window_options_.file_drops == FileDrops::kToHost) {
     ComPtr<ICoreWebView2Controller4> controller4;
-    if (SUCCEEDED(controller_.As(&controller4)) && controller4) controller4->put_AllowExternalDrop(FALSE);
+    if (SUCCEEDED(view.controller.As(&controller4)) && controller4) controller4->put_AllowExternalDrop(FALSE);
   }
 
   // Everything under the local origin is answered here.
   const std::wstring filter = widen("http://" + local_host_ + "/*");
   if (Status added = check(
           "cannot intercept the local origin",
-          web_view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
+          web_view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
       !added)
     return added;
   EventRegistrationToken token;
   if (Status added =
           check("cannot intercept the local origin",
-                web_view_->add_WebResourceRequested(
+                web_view->add_WebResourceRequested(
                     make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
                         [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
                           on_resource_requested(args);
@@ -567,16 +690,26 @@ Status WindowsBackend::set_up_web_view() {
   // target) is the runtime's own, as on every system: the host leaves it
   // alone. The one exception is a window of the local origin, which no
   // runtime window may show (nothing would answer its requests, and they
-  // would go on to the network): it does not open.
-  web_view_->add_NewWindowRequested(
+  // would go on to the network): it gets a web view of the host's.
+  web_view->add_NewWindowRequested(
       make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
             LPWSTR uri = nullptr;
             if (FAILED(args->get_Uri(&uri))) return S_OK;
-            if (http_origin(take_text(uri)) == "http://" + local_host_) args->put_Handled(TRUE);
+            if (http_origin(take_text(uri)) == "http://" + local_host_) open_local_window(args);
             return S_OK;
           })
           .Get(),
+      &token);
+  // A page that closes its own window (window.close() in a window it
+  // opened): a window of the host's closes, and with the last one the client.
+  const std::string scope = view.scope;
+  web_view->add_WindowCloseRequested(
+      make_handler<ICoreWebView2WindowCloseRequestedEventHandler>([this, scope](ICoreWebView2*, IUnknown*) -> HRESULT {
+        View* view = find_view(scope);
+        if (view && view->window && view != main_) DestroyWindow(view->window);
+        return S_OK;
+      }).Get(),
       &token);
 
   // Answers for a document must never reach the one that replaces it, and
@@ -584,21 +717,25 @@ Status WindowsBackend::set_up_web_view() {
   // cancelled) keeps its answers: the top-level document's context ends
   // when a navigation away from it completes with a new document, or when
   // the new document first calls (on_message), whichever comes first.
-  web_view_->add_NavigationStarting(
+  // The handlers find their view by its scope: a closed window's view goes
+  // while the runtime may still hold them.
+  web_view->add_NavigationStarting(
       make_handler<ICoreWebView2NavigationStartingEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+          [this, scope](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+            View* self = find_view(scope);
             UINT64 id = 0;
-            if (SUCCEEDED(args->get_NavigationId(&id))) leaving_[id] = frames_[kMainFrame].context;
+            if (self && SUCCEEDED(args->get_NavigationId(&id)))
+              self->leaving[id] = self->frames[kMainFrame].context;
             return S_OK;
           })
           .Get(),
       &token);
 
-  frames_[kMainFrame] = Frame{};
-  web_view_->add_WebMessageReceived(
+  view.frames[kMainFrame] = Frame{};
+  web_view->add_WebMessageReceived(
       make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
-            on_message(kMainFrame, args);
+          [this, scope](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+            if (View* self = find_view(scope)) on_message(*self, kMainFrame, args);
             return S_OK;
           })
           .Get(),
@@ -606,37 +743,39 @@ Status WindowsBackend::set_up_web_view() {
   // Iframes post to their own frame object; runtimes without it give iframes
   // no bridge.
   ComPtr<ICoreWebView2_4> web_view4;
-  if (SUCCEEDED(web_view_.As(&web_view4)) && web_view4) {
+  if (SUCCEEDED(view.web_view.As(&web_view4)) && web_view4) {
     web_view4->add_FrameCreated(
-        make_handler<ICoreWebView2FrameCreatedEventHandler>([this](ICoreWebView2*,
-                                                                   ICoreWebView2FrameCreatedEventArgs* args)
+        make_handler<ICoreWebView2FrameCreatedEventHandler>([this, scope](ICoreWebView2*,
+                                                                          ICoreWebView2FrameCreatedEventArgs* args)
                                                                 -> HRESULT {
-          on_frame_created(args);
+          if (View* self = find_view(scope)) on_frame_created(*self, args);
           return S_OK;
         }).Get(),
         &token);
   }
-  web_view_->add_NavigationCompleted(
+  web_view->add_NavigationCompleted(
       make_handler<ICoreWebView2NavigationCompletedEventHandler>(
-          [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
+          [this, scope](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
+            View* self = find_view(scope);
+            if (!self) return S_OK;
             UINT64 id = 0;
             BOOL replaced = FALSE;
             if (SUCCEEDED(args->get_NavigationId(&id)) && SUCCEEDED(args->get_IsSuccess(&replaced))) {
-              auto left = leaving_.find(id);
-              if (left != leaving_.end()) {
-                if (replaced && left->second != 0 && frames_[kMainFrame].context == left->second)
-                  retire_context(kMainFrame);
-                leaving_.erase(left);
+              auto left = self->leaving.find(id);
+              if (left != self->leaving.end()) {
+                if (replaced && left->second != 0 && self->frames[kMainFrame].context == left->second)
+                  retire_context(*self, kMainFrame);
+                self->leaving.erase(left);
               }
             }
-            forget_destroyed_frames();
+            forget_destroyed_frames(*self);
             return S_OK;
           })
           .Get(),
       &token);
   // The runtime's own processes: without its browser process the web view is
   // gone for good.
-  web_view_->add_ProcessFailed(
+  web_view->add_ProcessFailed(
       make_handler<ICoreWebView2ProcessFailedEventHandler>([this](ICoreWebView2*,
                                                                   ICoreWebView2ProcessFailedEventArgs* args)
                                                                -> HRESULT {
@@ -648,13 +787,14 @@ Status WindowsBackend::set_up_web_view() {
       }).Get(),
       &token);
 
-  return add_scripts_then_navigate();
+  add_scripts_then(view, std::move(then));
+  return {};
 }
 
-// The scripts are added one after the other, and the start page is asked for
-// only once the runtime has confirmed the last of them, so that no document
-// of the client ever runs without them.
-Status WindowsBackend::add_scripts_then_navigate() {
+// The scripts are added one after the other, and the web view gets its first
+// page (`then`) only once the runtime has confirmed the last of them, so
+// that no document of the client ever runs without them.
+void WindowsBackend::add_scripts_then(View& view, std::function<void()> then) {
   auto scripts = std::make_shared<std::vector<std::wstring>>();
   for (const std::string& script : scripts_for_every_document(bindings_, scripts_))
     scripts->push_back(widen(script));
@@ -662,16 +802,13 @@ Status WindowsBackend::add_scripts_then_navigate() {
   // Each completion handler holds the chain; the chain holds itself only
   // weakly, so it goes with the last handler.
   auto add_next = std::make_shared<std::function<void(std::size_t)>>();
-  *add_next = [this, scripts, weak_next = std::weak_ptr(add_next)](std::size_t index) {
+  *add_next = [this, scope = view.scope, scripts, then = std::move(then),
+               weak_next = std::weak_ptr(add_next)](std::size_t index) {
     auto add_next = weak_next.lock();
-    if (!web_view_ || !add_next) return;
-    if (index == scripts->size()) {
-      const std::wstring start = widen(start_url_);
-      if (const HRESULT navigated = web_view_->Navigate(start.c_str()); FAILED(navigated))
-        fail("cannot open the start page", navigated);
-      return;
-    }
-    const HRESULT asked = web_view_->AddScriptToExecuteOnDocumentCreated(
+    View* view = find_view(scope);
+    if (!view || !view->web_view || !add_next) return;
+    if (index == scripts->size()) return then();
+    const HRESULT asked = view->web_view->AddScriptToExecuteOnDocumentCreated(
         (*scripts)[index].c_str(),
         make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
             [this, add_next, index](HRESULT result, LPCWSTR) -> HRESULT {
@@ -686,7 +823,6 @@ Status WindowsBackend::add_scripts_then_navigate() {
     if (FAILED(asked)) fail("cannot add the page scripts", asked);
   };
   (*add_next)(0);
-  return {};
 }
 
 // The host's answer to a request for the local origin; a bare 500 when the
@@ -733,51 +869,53 @@ void WindowsBackend::on_resource_requested(ICoreWebView2WebResourceRequestedEven
   if (body) body->Release();
 }
 
-void WindowsBackend::on_frame_created(ICoreWebView2FrameCreatedEventArgs* args) {
-  forget_destroyed_frames();
+void WindowsBackend::on_frame_created(View& view, ICoreWebView2FrameCreatedEventArgs* args) {
+  forget_destroyed_frames(view);
   ComPtr<ICoreWebView2Frame> created;
   if (FAILED(args->get_Frame(&created)) || !created) return;
   Frame frame;
   if (FAILED(created.As(&frame.frame)) || !frame.frame) return;  // no messages from it
-  const std::string id = "frame-" + std::to_string(next_frame_++);
+  const std::string id = "frame-" + std::to_string(view.next_frame++);
   EventRegistrationToken token;
   frame.frame->add_WebMessageReceived(
       make_handler<ICoreWebView2FrameWebMessageReceivedEventHandler>(
-          [this, id](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* message) -> HRESULT {
-            on_message(id, message);
+          [this, scope = view.scope, id](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* message)
+              -> HRESULT {
+            if (View* self = find_view(scope)) on_message(*self, id, message);
             return S_OK;
           })
           .Get(),
       &token);
-  frames_[id] = std::move(frame);
+  view.frames[id] = std::move(frame);
 }
 
 // The frame's current document is gone or going: its context ends.
-void WindowsBackend::retire_context(const std::string& frame_id) {
-  auto found = frames_.find(frame_id);
-  if (found == frames_.end() || found->second.context == 0) return;
-  context_frames_.erase(found->second.context);
-  events_.context_destroyed(kScope, found->second.context);
+void WindowsBackend::retire_context(View& view, const std::string& frame_id) {
+  auto found = view.frames.find(frame_id);
+  if (found == view.frames.end() || found->second.context == 0) return;
+  view.context_frames.erase(found->second.context);
+  events_.context_destroyed(view.scope, found->second.context);
   found->second.context = 0;
 }
 
 // Iframes that are gone: their contexts and addresses go with them.
-void WindowsBackend::forget_destroyed_frames() {
-  for (auto it = frames_.begin(); it != frames_.end();) {
+void WindowsBackend::forget_destroyed_frames(View& view) {
+  for (auto it = view.frames.begin(); it != view.frames.end();) {
     BOOL destroyed = FALSE;
     if (!it->second.frame || FAILED(it->second.frame->IsDestroyed(&destroyed)) || !destroyed) {
       ++it;
       continue;
     }
-    retire_context(it->first);
-    events_.frame_address(kScope, it->first, {});
-    it = frames_.erase(it);
+    retire_context(view, it->first);
+    events_.frame_address(view.scope, it->first, {});
+    it = view.frames.erase(it);
   }
 }
 
-void WindowsBackend::on_message(const std::string& frame_id, ICoreWebView2WebMessageReceivedEventArgs* args) {
-  auto found = frames_.find(frame_id);
-  if (found == frames_.end()) return;
+void WindowsBackend::on_message(View& view, const std::string& frame_id,
+                                ICoreWebView2WebMessageReceivedEventArgs* args) {
+  auto found = view.frames.find(frame_id);
+  if (found == view.frames.end()) return;
   Frame& frame = found->second;
   // The runtime says which document posted: that address decides where the
   // call comes from, never anything the page wrote.
@@ -801,31 +939,32 @@ void WindowsBackend::on_message(const std::string& frame_id, ICoreWebView2WebMes
   // one's is gone.
   std::string origin = http_origin(source);
   if (frame.context == 0 || frame.document != *document || frame.origin != origin) {
-    retire_context(frame_id);
+    retire_context(view, frame_id);
     frame.context = next_context_++;
     frame.document = *document;
     frame.origin = origin;
-    context_frames_[frame.context] = frame_id;
-    events_.context_created(kScope, frame.context, frame_id, std::move(origin));
+    view.context_frames[frame.context] = frame_id;
+    events_.context_created(view.scope, frame.context, frame_id, std::move(origin));
   }
-  events_.frame_address(kScope, frame_id, std::move(source));
-  events_.binding_called(kScope, frame.context, *binding, *payload);
+  events_.frame_address(view.scope, frame_id, std::move(source));
+  events_.binding_called(view.scope, frame.context, *binding, *payload);
 }
 
 void WindowsBackend::deliver(const std::string& scope, std::int64_t context, std::string_view receiver,
                              const nlohmann::json& message) {
-  if (scope != kScope || !web_view_) return;
-  auto frame_id = context_frames_.find(context);
-  if (frame_id == context_frames_.end()) return;
-  auto found = frames_.find(frame_id->second);
-  if (found == frames_.end() || found->second.context != context) return;
+  View* view = find_view(scope);
+  if (!view || !view->web_view) return;
+  auto frame_id = view->context_frames.find(context);
+  if (frame_id == view->context_frames.end()) return;
+  auto found = view->frames.find(frame_id->second);
+  if (found == view->frames.end() || found->second.context != context) return;
   const Frame& frame = found->second;
   const json envelope = {{"document", frame.document}, {"receiver", receiver}, {"message", message}};
   const std::wstring text = widen(envelope.dump());
   if (frame.frame) {
     frame.frame->PostWebMessageAsJson(text.c_str());
   } else {
-    web_view_->PostWebMessageAsJson(text.c_str());
+    view->web_view->PostWebMessageAsJson(text.c_str());
   }
 }
 

@@ -13,8 +13,8 @@
 //      setup program replaces the files and starts the new zolvi.exe with
 //      the client's arguments, which the recording WebView2Loader.dll of the
 //      release writes down;
-//   4. the uninstaller (/S) leaves no program file, shortcut or uninstall
-//      entry, and keeps the profile;
+//   4. the uninstaller (/S) waits for a client that still runs, then leaves
+//      no program file, shortcut or uninstall entry, and keeps the profile;
 //   5. the same loop with the package: 0.2.0 installed by msiexec, updated to
 //      0.3.0 by the updater of a client marked msi; an older package is then
 //      refused, and the package uninstalls.
@@ -30,7 +30,7 @@ import {
   keyFile, packageFile, packagingMarker, releaseDir, releasePort, runReleaseTool, setupFile, splitCommandLine,
   testCaDir, versionResource,
 } from "./lib/release.mjs";
-import { linuxPath, program, waitFor, wine, windowsPath } from "./lib/wine.mjs";
+import { linuxPath, program, startWine, waitFor, windowsTitled, wine, windowsPath } from "./lib/wine.mjs";
 
 const PRODUCT_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\al.zolvi.app";
 const CHECK_PATH = "/api/updates/windows/x86_64/0.2.0";
@@ -213,15 +213,22 @@ describe("the setup program under Wine", { concurrency: false }, () => {
     assert.equal(readFileSync(path.join(folders.profile, "Local State"), "utf8"), "kept\n", "the profile is untouched");
   });
 
-  // FIXME: after the update loop the program folder outlives the silent
-  // uninstaller (the uninstaller removes named files and then the folder
-  // only when empty; something new is left in it since the Windows host's
-  // start-up changes joined the release tests); reported until it is found.
-  test("uninstalls silently: no program file, shortcut or entry; the profile stays", {
-    todo: "the program folder stays after the update loop",
+  // A client that is still running (the relaunched one may still be ending)
+  // keeps zolvi.exe and its loader from being removed, and with them the
+  // folder: the silent uninstaller waits for it to end.
+  test("uninstalls silently once a running client has ended: no program file, shortcut or entry; the profile stays", {
+    timeout: 180000,
   }, async () => {
+    // Without a record file the release's loader finds no runtime, and the
+    // client waits in its runtime-missing dialog.
+    const client = startWine(installed("zolvi.exe"));
+    await waitFor("the client's dialog", () => windowsTitled("Error").then((ids) => ids.length > 0), 60000);
     const ran = await wine(installed("uninstall.exe"), ["/S"]);
     assert.equal(ran.code, 0, ran.stderr);
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    assert.ok(existsSync(installed("zolvi.exe")), "nothing removed while the client runs");
+    await wine("taskkill", ["/F", "/IM", "zolvi.exe"]);
+    await client.ended;
     // The uninstaller runs on from a copy of itself in the temporary folder.
     await waitFor("the uninstaller to finish", () => !existsSync(folders.program), 60000);
     assert.equal(existsSync(folders.shortcut), false, "the shortcut is gone");

@@ -1,18 +1,23 @@
 // zolvi.exe under Wine on the stand-in WebView2 runtime (stand_in_runtime/):
 // what the host asks of the runtime at start, how it answers the local
 // origin, the bridge as a page drives it (the added scripts run in Node, and
-// their posts are played to the host), navigation, new windows, a failed
-// runtime and closing. Every run also checks the runtime's rules from the
+// their posts are played to the host), navigation, new windows (one of the
+// local origin in a web view the host sets up), the update prompt's
+// hand-off to a setup program, a failed runtime and closing. Every run also checks the runtime's rules from the
 // host's side: no call on another thread or on a released object, and every
 // object released by the end.
 import { afterEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import net from "node:net";
+import os from "node:os";
 import path from "node:path";
 
+import { startUpdateServer } from "../servers/update_server.mjs";
+import { StandInDocument } from "./lib/page.mjs";
 import { LOCAL_ORIGIN, StandInClient } from "./lib/stand_in.mjs";
-import { buildDir, waitFor, windowsPath } from "./lib/wine.mjs";
+import { buildDir, linuxPath, program, setting, waitFor, windowsPath } from "./lib/wine.mjs";
 
 // The asset table's files as the build packed them (main.js has the build's
 // settings written in).
@@ -65,6 +70,14 @@ async function closeCleanly(client) {
   assert.equal(ended.code, 0, ended.stderr);
   assert.deepEqual(client.faults(), [], "the host kept the runtime's rules");
   return ended;
+}
+
+// A cache setting of the Windows build, as configured.
+function buildSetting(name) {
+  const cache = readFileSync(path.join(buildDir(), "CMakeCache.txt"), "utf8");
+  const line = cache.split("\n").find((l) => l.startsWith(`${name}:`));
+  if (!line) throw new Error(`${name} is not in the build's cache`);
+  return line.slice(line.indexOf("=") + 1);
 }
 
 const startedClients = new Set();
@@ -307,20 +320,130 @@ describe("zolvi.exe on the stand-in runtime", { concurrency: false }, () => {
     });
   });
 
-  test("leaves a page's new windows to the runtime, and opens none of the local origin", async () => {
+  test("leaves a page's new windows to the runtime, and serves one of the local origin in a web view of its own", {
+    timeout: 120000,
+  }, async () => {
     const client = await start();
-    await client.addedScripts();
-    const cases = [
-      { uri: "https://platform.example/help", handled: false },
-      { uri: "about:blank", handled: false },
-      { uri: `${LOCAL_ORIGIN}/`, handled: true },
-    ];
-    for (const row of cases) {
-      const [made] = (await client.command({ do: "new-window", uri: row.uri })).filter((r) => r.event === "new-window");
-      assert.equal(made.handled, row.handled, row.uri);
-      assert.equal(made.newWindow, null, row.uri);
+    const scripts = await client.addedScripts();
+    const first = client.events("navigate")[0].view;
+    for (const uri of ["https://platform.example/help", "about:blank"]) {
+      const [made] = (await client.command({ do: "new-window", uri })).filter((r) => r.event === "new-window");
+      assert.deepEqual({ handled: made.handled, newWindow: made.newWindow }, { handled: false, newWindow: null }, uri);
     }
+
+    // The local origin: the request waits for a web view the host set up as
+    // the first, then the runtime shows the page in it.
+    const uri = `${LOCAL_ORIGIN}/?second`;
+    const from = client.records.length;
+    await client.command({ do: "new-window", uri });
+    const made = await client.next("the new window's answer", (r) => r.event === "new-window", { from });
+    assert.equal(made.handled, false, "not dropped");
+    assert.ok(made.newWindow && made.newWindow !== first, `a web view of its own: ${made.newWindow}`);
+    const second = made.newWindow;
+    const before = client.records.slice(from, client.records.indexOf(made));
+    const of = (event) => before.filter((r) => r.event === event && r.view === second);
+    assert.deepEqual(of("script").map((r) => r.text), scripts, "the same scripts, in order, before the hand-over");
+    assert.deepEqual(of("filter").map((r) => r.uri), [`${LOCAL_ORIGIN}/*`], "the local origin is answered by the host");
+    for (const name of ["WebResourceRequested", "WebMessageReceived", "NavigationStarting", "NewWindowRequested"])
+      assert.ok(of("handler").some((r) => r.name === name), `${name} is handled before the hand-over`);
+    assert.deepEqual(of("navigate"), [], "the runtime, not the host, gives it its page");
+    await client.next("the new window's page", (r) => r.event === "navigation" && r.uri === uri, { from });
+
+    // Its requests and its bridge: served like the first window's.
+    const [response] = (await client.command({ do: "request", view: second, uri: `${LOCAL_ORIGIN}/main.js` })).filter(
+      (r) => r.event === "response",
+    );
+    assert.equal(response.network, undefined, "answered by the host");
+    assert.equal(response.status, 200);
+    const page = new StandInDocument().run(scripts);
+    const version = page.evaluate("ScriptBridge.app.getVersion()");
+    const [posted] = page.posted.splice(0);
+    const answers = (await client.command({ do: "message", view: second, source: uri, json: posted })).filter(
+      (r) => r.event === "post",
+    );
+    assert.deepEqual(answers.map((a) => a.view), [second], "answered in the new window");
+    page.receive(answers[0].json);
+    assert.match(await version, /^\d+\.\d+\.\d+/);
+
+    // Its page closes it (window.close()); the first window stays open, and
+    // closing that one ends the client.
+    await client.command({ do: "window-close-requested", view: second });
+    await client.next("the new window's controller to close", (r) => r.event === "close");
+    const again = await call(client, await client.document(), "ScriptBridge.app.getVersion()");
+    assert.equal(again.answers.length, 1, "the first window still answers");
     await closeCleanly(client);
+    assert.deepEqual(client.leaked(), [], "every object the runtime made is released");
+  });
+
+  test("hands the verified installer of the page's downloadAndInstall to the shell, and ends with 0 once it is up", {
+    timeout: 240000,
+  }, async () => {
+    // The test build checks for updates at https://localhost:<port>/... and
+    // trusts the key pair scripts/build-windows made beside it.
+    const endpoint = new URL(buildSetting("ZOLVI_UPDATE_ENDPOINT").replaceAll(/\{\{\w+\}\}/g, "x"));
+    const scratch = mkdtempSync(path.join(os.tmpdir(), "zolvi-wine-update-"));
+    const record = path.join(scratch, "installer.jsonl");
+    // A windowed setup program that takes a while to unpack and check itself
+    // before it records how it was started and waits for input.
+    const installer = program("recording_setup.exe");
+    const signature = path.join(scratch, "setup.minisig");
+    execFileSync("minisign", ["-S", "-s", path.join(buildDir(), "keys", "release.key"), "-m", installer,
+      "-x", signature], { stdio: "ignore" });
+    const server = await startUpdateServer({
+      port: Number(endpoint.port),
+      rules: [
+        {
+          path: "/api/updates/*",
+          json: {
+            version: "9.0.0",
+            notes: "The stand-in's release",
+            url: `https://localhost:${endpoint.port}/download/zolvi-9.0.0-setup.exe`,
+            signature: readFileSync(signature).toString("base64"),
+          },
+        },
+        { path: "/download/zolvi-9.0.0-setup.exe", file: installer },
+      ],
+    });
+    try {
+      const args = ["--mode=x", "two words"];
+      const client = await start({
+        args,
+        env: {
+          SSL_CERT_FILE: windowsPath(path.join(setting("ZOLVI_TEST_DIR"), "testca", "ca.pem")),
+          ZOLVI_RECORD_FILE: windowsPath(record),
+          ZOLVI_RECORD_READY_AFTER_MS: "1500",
+        },
+      });
+      const page = await client.document();
+      let from = client.records.length;
+      const check = await call(client, page, "ScriptBridge.updater.check().then((u) => (globalThis.update = u))");
+      const checked = await client.next("the check's answer", (r) => r.event === "post", { from });
+      page.receive(checked.json);
+      const update = await check.settled;
+      assert.equal(update?.version, "9.0.0", "the release is offered");
+
+      // The client records when it ends; the installer must be up by then.
+      let recordedAtExit = null;
+      const ended = client.ended.then((result) => {
+        recordedAtExit = existsSync(record) ? readFileSync(record, "utf8") : "";
+        return result;
+      });
+      from = client.records.length;
+      const install = await call(client, page, "update.downloadAndInstall()");
+      assert.equal(install.sent.length, 1, "one call");
+      const { code, stderr } = await ended;
+      assert.equal(code, 0, `the hand-off ends the client with 0: ${stderr}`);
+      assert.ok(recordedAtExit, "the installer had started and recorded before the client ended");
+      const [started] = recordedAtExit.trim().split("\n").map((line) => JSON.parse(line));
+      assert.match(path.win32.basename(started.module), /^Zolvi-9\.0\.0-installer\.exe$/);
+      assert.ok(readFileSync(linuxPath(started.module)).equals(readFileSync(installer)), "the verified bytes");
+      assert.equal(started.commandLine, `"${started.module}" /P /R /UPDATE /ARGS --mode=x "two words"`);
+      assert.deepEqual(client.faults(), [], "the host kept the runtime's rules");
+      assert.deepEqual(server.requests.map((r) => r.url.split("/")[1]), ["api", "download"]);
+    } finally {
+      await server.stop();
+      rmSync(scratch, { recursive: true, force: true });
+    }
   });
 
   test("ends with the start-up status and the runtime's line when its browser process fails", async () => {

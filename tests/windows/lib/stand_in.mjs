@@ -15,10 +15,10 @@ export const LOCAL_ORIGIN = "http://zolvi.localhost";
 
 export class StandInClient {
   // Starts a copy of zolvi.exe with the stand-in beside it. `env` adds to the
-  // client's environment.
-  static async start({ env = {} } = {}) {
+  // client's environment; `args` are its command line.
+  static async start({ env = {}, args = [] } = {}) {
     const client = new StandInClient();
-    await client.#start(env);
+    await client.#start(env, args);
     return client;
   }
 
@@ -30,7 +30,7 @@ export class StandInClient {
   #commands = 0;
   closed = null;  // resolves when the stand-in's connection ends
 
-  async #start(env) {
+  async #start(env, args) {
     this.folder = mkdtempSync(path.join(os.tmpdir(), "zolvi-wine-stand-in-"));
     copyFileSync(path.join(buildDir(), "zolvi.exe"), path.join(this.folder, "zolvi.exe"));
     copyFileSync(program("stand_in_runtime/WebView2Loader.dll"), path.join(this.folder, "WebView2Loader.dll"));
@@ -48,7 +48,7 @@ export class StandInClient {
     });
     this.#server.maxConnections = 1;
     await new Promise((resolve) => this.#server.listen(0, "127.0.0.1", resolve));
-    this.client = startWine(path.join(this.folder, "zolvi.exe"), [], {
+    this.client = startWine(path.join(this.folder, "zolvi.exe"), args, {
       env: {
         ZOLVI_STAND_IN_PORT: String(this.#server.address().port),
         WEBVIEW2_USER_DATA_FOLDER: windowsPath(this.profile),

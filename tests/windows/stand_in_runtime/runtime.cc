@@ -164,6 +164,7 @@ HRESULT invoke(IUnknown* handler, A first, B second) {
 struct Handlers {
   std::map<std::string, std::map<std::int64_t, IUnknown*>> by_event;
   std::int64_t next_token = 1;
+  std::string owner;  // the web view's name, for the records
 
   HRESULT add(const std::string& event, void* handler, EventRegistrationToken* token) {
     if (!handler || !token) return E_POINTER;
@@ -171,7 +172,7 @@ struct Handlers {
     unknown->AddRef();
     token->value = next_token++;
     by_event[event][token->value] = unknown;
-    record({{"event", "handler"}, {"name", event}});
+    record({{"event", "handler"}, {"name", event}, {"view", owner}});
     return S_OK;
   }
   HRESULT remove(const std::string& event, EventRegistrationToken token) {
@@ -437,12 +438,15 @@ const ICoreWebView2ProcessFailedEventArgsVtbl kFailedArgsTable = [] {
 }();
 
 // ---- Settings ----
-struct Settings : Object {};
+struct Settings : Object {
+  std::string owner;  // the web view's name
+};
 
 #define ZOLVI_STAND_IN_SETTING(NAME)                                                    \
   table.put_##NAME = [](ICoreWebView2Settings* self, BOOL value) -> HRESULT {           \
-    enter<Settings>(self, "Settings.put_" #NAME);                                       \
-    record({{"event", "setting"}, {"name", #NAME}, {"value", value != FALSE}});         \
+    auto* settings = enter<Settings>(self, "Settings.put_" #NAME);                      \
+    record({{"event", "setting"}, {"name", #NAME}, {"value", value != FALSE},           \
+            {"view", settings->owner}});                                                \
     return S_OK;                                                                        \
   };                                                                                    \
   table.get_##NAME = [](ICoreWebView2Settings* self, BOOL* value) -> HRESULT {          \
@@ -533,6 +537,7 @@ struct WebView : Object {
   UINT64 next_navigation = 1;
   int next_script = 1;
   bool closed = false;
+  bool navigated = false;  // the host asked for a page
 };
 
 // Runs a navigation of the top-level document as the runtime reports it:
@@ -545,8 +550,10 @@ const ICoreWebView2_4Vtbl kWebViewTable = [] {
   auto& core = table.base.base.base;
   core.get_Settings = [](ICoreWebView2* self, ICoreWebView2Settings** settings) -> HRESULT {
     auto* web_view = enter<WebView>(self, "WebView.get_Settings");
-    if (!web_view->settings)
+    if (!web_view->settings) {
       web_view->settings = make<Settings>("settings", &kSettingsTable, {__uuidof(ICoreWebView2Settings)});
+      web_view->settings->owner = web_view->name;
+    }
     add_ref(web_view->settings);
     *settings = as<ICoreWebView2Settings>(web_view->settings);
     return S_OK;
@@ -556,7 +563,8 @@ const ICoreWebView2_4Vtbl kWebViewTable = [] {
   };
   core.Navigate = [](ICoreWebView2* self, LPCWSTR uri) -> HRESULT {
     auto* web_view = enter<WebView>(self, "WebView.Navigate");
-    record({{"event", "navigate"}, {"uri", text_of(uri)}});
+    web_view->navigated = true;
+    record({{"event", "navigate"}, {"uri", text_of(uri)}, {"view", web_view->name}});
     navigate(web_view, text_of(uri), true);
     return S_OK;
   };
@@ -564,7 +572,7 @@ const ICoreWebView2_4Vtbl kWebViewTable = [] {
       [](ICoreWebView2* self, LPCWSTR script,
          ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) -> HRESULT {
     auto* web_view = enter<WebView>(self, "WebView.AddScriptToExecuteOnDocumentCreated");
-    record({{"event", "script"}, {"text", text_of(script)}});
+    record({{"event", "script"}, {"text", text_of(script)}, {"view", web_view->name}});
     if (!handler) return S_OK;
     handler->AddRef();
     const std::wstring id = std::to_wstring(web_view->next_script++);
@@ -577,14 +585,15 @@ const ICoreWebView2_4Vtbl kWebViewTable = [] {
   core.AddWebResourceRequestedFilter = [](ICoreWebView2* self, LPCWSTR uri,
                                           COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) -> HRESULT {
     auto* web_view = enter<WebView>(self, "WebView.AddWebResourceRequestedFilter");
-    record({{"event", "filter"}, {"uri", text_of(uri)}, {"context", static_cast<int>(context)}});
+    record({{"event", "filter"}, {"uri", text_of(uri)}, {"context", static_cast<int>(context)},
+            {"view", web_view->name}});
     web_view->filters.push_back(text_of(uri));
     return S_OK;
   };
   core.PostWebMessageAsJson = [](ICoreWebView2* self, LPCWSTR text) -> HRESULT {
     auto* web_view = enter<WebView>(self, "WebView.PostWebMessageAsJson");
     if (web_view->closed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-    record({{"event", "post"}, {"frame", "main"}, {"json", text_of(text)}});
+    record({{"event", "post"}, {"frame", "main"}, {"json", text_of(text)}, {"view", web_view->name}});
     return S_OK;
   };
   core.Stop = [](ICoreWebView2* self) -> HRESULT {
@@ -773,8 +782,13 @@ class Runtime {
                                        {__uuidof(ICoreWebView2), __uuidof(ICoreWebView2_2),
                                         __uuidof(ICoreWebView2_3), __uuidof(ICoreWebView2_4)});
         controller->web_view = web_view;
-        web_view_ = web_view;
-        controller_ = controller;
+        web_view->handlers.owner = web_view->name;
+        // The first is the window's; later ones are for new windows.
+        if (!web_view_) {
+          web_view_ = web_view;
+          controller_ = controller;
+        }
+        controllers_[web_view->name] = controller;
         controller->on_last_release = [controller] {
           close_web_view(controller->web_view);
           release(controller->web_view);
@@ -844,7 +858,7 @@ class Runtime {
   // filter takes it, answered when the handler returns or its deferral
   // completes; the response's stream is read to its end.
   void request(const std::string& uri) {
-    WebView* web_view = web_view_;
+    WebView* web_view = target_;
     bool filtered = false;
     for (const std::string& filter : web_view->filters) filtered = filtered || matches(filter, uri);
     if (!filtered) {
@@ -907,9 +921,9 @@ class Runtime {
     args->json_text = command.value("json", "");
     const std::string frame_name = command.value("frame", "main");
     if (frame_name == "main") {
-      web_view_->handlers.fire("WebMessageReceived", as<ICoreWebView2>(web_view_),
+      target_->handlers.fire("WebMessageReceived", as<ICoreWebView2>(target_),
                                as<ICoreWebView2WebMessageReceivedEventArgs>(args));
-    } else if (auto found = web_view_->frames.find(frame_name); found != web_view_->frames.end()) {
+    } else if (auto found = target_->frames.find(frame_name); found != target_->frames.end()) {
       found->second->handlers.fire("FrameWebMessageReceived", as<ICoreWebView2Frame>(found->second),
                                    as<ICoreWebView2WebMessageReceivedEventArgs>(args));
     } else {
@@ -921,13 +935,13 @@ class Runtime {
   void frame_created(const std::string& name) {
     auto* frame = make<Frame>("frame", &kFrameTable, {__uuidof(ICoreWebView2Frame), __uuidof(ICoreWebView2Frame2)});
     frame->frame_name = name;
-    web_view_->frames[name] = frame;
+    target_->frames[name] = frame;
     auto* args = make<FrameCreatedArgs>("frame created args", &kFrameCreatedArgsTable,
                                         {__uuidof(ICoreWebView2FrameCreatedEventArgs)});
     args->frame = frame;
     add_ref(frame);
     args->on_last_release = [args] { release(args->frame); };
-    web_view_->handlers.fire("FrameCreated", as<ICoreWebView2>(web_view_),
+    target_->handlers.fire("FrameCreated", as<ICoreWebView2>(target_),
                              as<ICoreWebView2FrameCreatedEventArgs>(args));
     release(args);
   }
@@ -941,14 +955,20 @@ class Runtime {
       release(args->deferral);
       if (args->new_window) release(args->new_window);
     };
-    auto answer = [args, uri] {
+    auto answer = [this, args, uri] {
       json line = {{"event", "new-window"}, {"uri", uri}, {"handled", args->handled != FALSE}};
       line["newWindow"] = args->new_window ? json(args->new_window->name) : json(nullptr);
       record(line);
+      // The web view handed over shows the new page; the runtime navigates
+      // it, and one the host had navigated itself cannot take the page.
+      if (auto* given = static_cast<WebView*>(args->new_window)) {
+        if (given->navigated) fault("the host navigated " + given->name + " before handing it over as a new window");
+        navigate(given, uri, true);
+      }
       release(args);
     };
     args->deferral->on_complete = answer;
-    web_view_->handlers.fire("NewWindowRequested", as<ICoreWebView2>(web_view_),
+    target_->handlers.fire("NewWindowRequested", as<ICoreWebView2>(target_),
                              as<ICoreWebView2NewWindowRequestedEventArgs>(args));
     if (args->deferral->references == 1 && !args->deferral->completed) {
       args->deferral->on_complete = nullptr;
@@ -960,13 +980,14 @@ class Runtime {
     auto* args = make<FailedArgs>("process failed args", &kFailedArgsTable,
                                   {__uuidof(ICoreWebView2ProcessFailedEventArgs)});
     args->kind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind);
-    web_view_->handlers.fire("ProcessFailed", as<ICoreWebView2>(web_view_),
+    target_->handlers.fire("ProcessFailed", as<ICoreWebView2>(target_),
                              as<ICoreWebView2ProcessFailedEventArgs>(args));
     release(args);
   }
 
   void window_facts() {
-    HWND parent = controller_ ? controller_->parent : nullptr;
+    Controller* controller = controller_of(target_);
+    HWND parent = controller ? controller->parent : nullptr;
     RECT outer{}, client{};
     GetWindowRect(parent, &outer);
     GetClientRect(parent, &client);
@@ -976,21 +997,35 @@ class Runtime {
             {"focused", GetFocus() == parent}});
   }
 
+  Controller* controller_of(WebView* web_view) {
+    if (!web_view) return nullptr;
+    auto found = controllers_.find(web_view->name);
+    return found == controllers_.end() ? nullptr : found->second;
+  }
+
   void run(const json& command) {
     const std::string what = command.value("do", "");
-    const bool ready = web_view_ && !web_view_->closed;
+    // The web view a command is for: "view" names one, the first by default.
+    target_ = web_view_;
+    if (command.contains("view")) {
+      Controller* named = nullptr;
+      if (auto found = controllers_.find(command.value("view", "")); found != controllers_.end()) named = found->second;
+      target_ = named ? named->web_view : nullptr;
+    }
+    Controller* controller = controller_of(target_);
+    const bool ready = target_ && !target_->closed;
     if (what == "close-then-controller") {
       // The window closes while the runtime is still making the controller:
       // the close is handled first, then the controller's answer.
       PostMessageW(last_parent_, WM_CLOSE, 0, 0);
       if (pending_) later(std::exchange(pending_, nullptr));
-    } else if (what == "close" && controller_) {
-      PostMessageW(controller_->parent, WM_CLOSE, 0, 0);
-    } else if (what == "resize" && controller_) {
-      SetWindowPos(controller_->parent, nullptr, 0, 0, command.value("width", 0), command.value("height", 0),
+    } else if (what == "close" && controller) {
+      PostMessageW(controller->parent, WM_CLOSE, 0, 0);
+    } else if (what == "resize" && controller) {
+      SetWindowPos(controller->parent, nullptr, 0, 0, command.value("width", 0), command.value("height", 0),
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       window_facts();
-    } else if (what == "window" && controller_) {
+    } else if (what == "window" && controller) {
       window_facts();
     } else if (!ready) {
       fault("command " + what + " with no web view");
@@ -999,13 +1034,16 @@ class Runtime {
     } else if (what == "message") {
       message(command);
     } else if (what == "navigate") {
-      navigate(web_view_, command.value("uri", ""), command.value("commits", true));
+      navigate(target_, command.value("uri", ""), command.value("commits", true));
     } else if (what == "frame-created") {
       frame_created(command.value("frame", ""));
     } else if (what == "new-window") {
       new_window(command.value("uri", ""));
     } else if (what == "process-failed") {
       process_failed(command.value("kind", 0));
+    } else if (what == "window-close-requested") {
+      // The page called window.close().
+      target_->handlers.fire("WindowCloseRequested", as<ICoreWebView2>(target_), static_cast<IUnknown*>(nullptr));
     } else {
       fault("unknown command " + what);
     }
@@ -1021,6 +1059,8 @@ class Runtime {
   std::function<void()> pending_;
   Controller* controller_ = nullptr;
   WebView* web_view_ = nullptr;
+  std::map<std::string, Controller*> controllers_;  // by their web view's name
+  WebView* target_ = nullptr;                        // the current command's
 };
 
 void record(const json& line) {
