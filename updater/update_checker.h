@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bundle_type.h"
 #include "base/result.h"
 #include "base/url.h"
 #include "base/version.h"
-#include "updater/bundle_type.h"
 #include "updater/check_options.h"
 #include "updater/release_handle.h"
 #include "updater/release_reader.h"
