@@ -48,15 +48,12 @@ bool in_set(unsigned char c, EncodeSet set) {
 }
 
 void append_encoded(std::string& out, char c, EncodeSet set) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   auto byte = static_cast<unsigned char>(c);
-  if (!in_set(byte, set)) {
+  if (in_set(byte, set)) {
+    append_percent_encoded(out, byte);
+  } else {
     out += c;
-    return;
   }
-  out += '%';
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0xF];
 }
 
 bool is_forbidden_host_char(unsigned char c) {
