@@ -886,4 +886,12 @@ std::optional<std::uint16_t> Url::port_or_default() const {
 
 bool Url::is_special() const { return is_special_scheme(scheme_); }
 
+std::string origin_of(std::string_view address) {
+  auto url = Url::parse(address);
+  if (!url || (url->scheme() != "http" && url->scheme() != "https") || !url->host()) return {};
+  std::string origin = url->scheme() + "://" + *url->host();
+  if (url->port()) origin.append(1, ':').append(std::to_string(*url->port()));
+  return origin;
+}
+
 }  // namespace zolvi

@@ -2,21 +2,12 @@
 
 #include <map>
 
+#include "base/url.h"
 #include "platform/web_view_backend.h"
 
 namespace zolvi::platform {
 
 namespace {
-
-// scheme://host[:port] of an http(s) address, or "" for anything else.
-std::string http_origin(std::string_view url) {
-  std::size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return {};
-  std::string_view scheme = url.substr(0, scheme_end);
-  if (scheme != "http" && scheme != "https") return {};
-  std::size_t host_end = url.find_first_of("/?#", scheme_end + 3);
-  return std::string(url.substr(0, host_end));
-}
 
 // A receiver is named, never written as script: letters, digits, "_" and
 // "$", not starting with a digit.
@@ -142,7 +133,7 @@ class WebViewHost::Events final : public WebViewEvents {
   static bool shows_origin(const Scope& scope, const std::string& frame, const std::string& origin) {
     auto address = scope.frames.find(frame);
     if (address == scope.frames.end()) return false;
-    std::string frame_origin = http_origin(address->second);
+    std::string frame_origin = origin_of(address->second);
     return frame_origin.empty() || frame_origin == origin;
   }
 

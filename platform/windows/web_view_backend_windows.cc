@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 
+#include "base/url.h"
 #include "platform/system_error.h"
 #include "platform/web_view_backend.h"
 #include "platform/windows/binding_shim.h"
@@ -81,16 +82,6 @@ std::wstring widen(std::string_view text) {
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
   return wide;
-}
-
-// scheme://host[:port] of an http(s) address, or "" for anything else, as
-// the host compares them.
-std::string http_origin(std::string_view url) {
-  const std::size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return {};
-  const std::string_view scheme = url.substr(0, scheme_end);
-  if (scheme != "http" && scheme != "https") return {};
-  return std::string(url.substr(0, url.find_first_of("/?#", scheme_end + 3)));
 }
 
 const wchar_t* reason_phrase(int status) {
@@ -573,7 +564,7 @@ Status WindowsBackend::set_up_web_view() {
           [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
             LPWSTR uri = nullptr;
             if (FAILED(args->get_Uri(&uri))) return S_OK;
-            if (http_origin(take_text(uri)) == "http://" + local_host_) args->put_Handled(TRUE);
+            if (origin_of(take_text(uri)) == "http://" + local_host_) args->put_Handled(TRUE);
             return S_OK;
           })
           .Get(),
@@ -799,7 +790,7 @@ void WindowsBackend::on_message(const std::string& frame_id, ICoreWebView2WebMes
 
   // A document the frame did not show before: a new context, and the last
   // one's is gone.
-  std::string origin = http_origin(source);
+  std::string origin = origin_of(source);
   if (frame.context == 0 || frame.document != *document || frame.origin != origin) {
     retire_context(frame_id);
     frame.context = next_context_++;
