@@ -55,7 +55,7 @@ Result<std::unique_ptr<App>> App::build(const std::vector<bridge::Plugin>& plugi
         platform::ContextHandle context = call.context;
         app->bridge_->handle(call.payload, bridge::Caller{call.frame_url, label, label, context.id},
                              [host = &app->host_, context](const nlohmann::json& message) {
-                               host->deliver(context, bridge::kBridgeReceiver, message.dump());
+                               host->deliver(context, bridge::kBridgeReceiver, message);
                              });
       });
 
