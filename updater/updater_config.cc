@@ -87,26 +87,13 @@ Status check_updater_config(const UpdaterConfig& config) {
 
 Result<UpdaterConfig> read_updater_config(const json& settings) {
   if (!settings.is_object()) return je::invalid_type(settings, "a map");
+  // Members are read in the order the JSON object keeps them, ascending by
+  // key, so the first faulty one is the one reported; a missing key last.
   UpdaterConfig config;
-  if (auto endpoints = settings.find("endpoints"); endpoints != settings.end()) {
-    auto read = read_endpoints(*endpoints);
-    if (!read) return read.take_error();
-    config.endpoints = std::move(*read);
-  }
-  auto pubkey = settings.find("pubkey");
-  if (pubkey == settings.end()) return je::missing_field("pubkey");
-  auto key = je::string(*pubkey);
-  if (!key) return key.take_error();
-  config.pubkey = std::move(*key);
-  if (auto windows = settings.find("windows"); windows != settings.end() && !windows->is_null()) {
-    auto read = read_windows(*windows);
-    if (!read) return read.take_error();
-    config.windows = std::move(*read);
-  }
   const std::pair<const char*, bool*> switches[] = {
-      {"dangerousInsecureTransportProtocol", &config.dangerous_insecure_transport_protocol},
       {"dangerousAcceptInvalidCerts", &config.dangerous_accept_invalid_certs},
       {"dangerousAcceptInvalidHostnames", &config.dangerous_accept_invalid_hostnames},
+      {"dangerousInsecureTransportProtocol", &config.dangerous_insecure_transport_protocol},
   };
   for (const auto& [name, value] : switches) {
     auto given = settings.find(name);
@@ -115,6 +102,23 @@ Result<UpdaterConfig> read_updater_config(const json& settings) {
     if (!flag) return flag.take_error();
     *value = *flag;
   }
+  if (auto endpoints = settings.find("endpoints"); endpoints != settings.end()) {
+    auto read = read_endpoints(*endpoints);
+    if (!read) return read.take_error();
+    config.endpoints = std::move(*read);
+  }
+  auto pubkey = settings.find("pubkey");
+  if (pubkey != settings.end()) {
+    auto key = je::string(*pubkey);
+    if (!key) return key.take_error();
+    config.pubkey = std::move(*key);
+  }
+  if (auto windows = settings.find("windows"); windows != settings.end() && !windows->is_null()) {
+    auto read = read_windows(*windows);
+    if (!read) return read.take_error();
+    config.windows = std::move(*read);
+  }
+  if (pubkey == settings.end()) return je::missing_field("pubkey");
   if (auto checked = check_updater_config(config); !checked) return checked.take_error();
   return config;
 }

@@ -76,6 +76,9 @@ TEST(UpdaterConfig, RefusesWithExactTexts) {
       {R"(null)", "invalid type: null, expected a map"},
       {R"({})", "missing field `pubkey`"},
       {R"({"endpoints": ["http://insecure/"]})", "missing field `pubkey`"},
+      // A faulty member is reported before a missing one.
+      {R"({"dangerousAcceptInvalidCerts": "yes"})", "invalid type: string \"yes\", expected a boolean"},
+      {R"({"endpoints": [5]})", "invalid type: integer `5`, expected a URL string"},
       {R"({"pubkey": 5})", "invalid type: integer `5`, expected a string"},
       {R"({"pubkey": null})", "invalid type: null, expected a string"},
       {R"({"pubkey": "k", "endpoints": "https://a/"})",
