@@ -2,8 +2,8 @@
 
 #include "app/window_setup.h"
 #include "base/build_settings.h"
+#include "base/bundle_type.h"
 #include "platform/runtime_missing_dialog.h"
-#include "updater/bundle_type.h"
 
 namespace zolvi::app {
 
@@ -32,7 +32,7 @@ Result<std::unique_ptr<App>> App::build(const std::vector<bridge::Plugin>& plugi
   const std::string label = self.config_.windows.empty() ? "main" : self.config_.windows.front().label;
   self.bridge_ = std::make_unique<bridge::Bridge>(bridge::Bridge::Options{
       .app = {self.config_.package.name, self.config_.package.version, self.config_.identifier,
-              std::string(updater::bundle_type_name(updater::current_bundle_type()))},
+              std::string(bundle_type_name(current_bundle_type()))},
       .local_host = std::string(settings::kLocalHost),
       .start_url = self.config_.windows.empty() ? self.local_origin_ + "/"
                                                 : self.start_url(self.config_.windows.front()),
@@ -55,7 +55,7 @@ Result<std::unique_ptr<App>> App::build(const std::vector<bridge::Plugin>& plugi
         platform::ContextHandle context = call.context;
         app->bridge_->handle(call.payload, bridge::Caller{call.frame_url, label, label, context.id},
                              [host = &app->host_, context](const nlohmann::json& message) {
-                               host->deliver(context, bridge::kBridgeReceiver, message.dump());
+                               host->deliver(context, bridge::kBridgeReceiver, message);
                              });
       });
 

@@ -61,22 +61,23 @@ TEST(AppBuild, SetsUpPluginsInTheirOrderWithTheProcessArguments) {
 
 TEST(AppBuild, ABadUpdaterEntryStopsTheStartNamingTheEntry) {
   struct Case {
-    nlohmann::json settings;
+    const char* name;
+    Result<updater::UpdaterConfig> settings;
     std::string error;
   } cases[] = {
-      {{{"endpoints", {"https://example.test/u"}}},
-       "failed to set up the plug-in settings entry \"updater\": missing field `pubkey`"},
-      {{{"endpoints", {"http://example.test/u"}}, {"pubkey", "k"}},
+      {"settings that could not be built", make_error("invalid port number"),
+       "failed to set up the plug-in settings entry \"updater\": invalid port number"},
+      {"an endpoint that is not https",
+       updater::UpdaterConfig{.endpoints = {*Url::parse("http://example.test/u")}, .pubkey = "k"},
        "failed to set up the plug-in settings entry \"updater\": The configured updater endpoint must use a "
-       "secure "
-       "protocol like `https`."},
+       "secure protocol like `https`."},
   };
   for (const Case& c : cases) {
     auto config = make_shell_config();
     ASSERT_TRUE(config.ok());
     auto app = App::build({updater::plugin(c.settings)}, std::move(*config), {});
-    ASSERT_FALSE(app.ok()) << c.settings.dump();
-    EXPECT_EQ(app.error(), c.error);
+    ASSERT_FALSE(app.ok()) << c.name;
+    EXPECT_EQ(app.error(), c.error) << c.name;
   }
 }
 

@@ -21,10 +21,8 @@ WindowSpec main_window() {
   window.min_width = 1100;
   window.min_height = 700;
   window.center = true;
-  // Every other member keeps its default: resizable, maximizable,
-  // minimizable and closable, decorated with a shadow, shown and focused,
-  // file drops handled by the shell, no zoom keys, a kept profile, no
-  // extensions, http for local pages, autofill on, no overrides.
+  // Every other member keeps its default: decorated, file drops handled by
+  // the shell, no zoom keys, a kept profile, no overrides.
   return window;
 }
 
@@ -55,18 +53,14 @@ RgbaImage make_window_icon() {
 
 Result<ShellConfig> make_shell_config() {
   ShellConfig config;
-  config.product_name = "Zolvi";
   config.version = settings::kClientVersion;
   config.identifier = "al.zolvi.app";
   auto version = Version::parse(config.version);
   if (!version)
     return make_error("the version " + config.version + " is not a semantic version: " + version.error());
-  config.package = PackageInfo{config.product_name, std::move(*version), "Professional ECU Tuning Platform",
-                               "Zolvi <support@zolvi.al>"};
+  config.package = PackageInfo{"Zolvi", std::move(*version)};
   config.windows.push_back(main_window());
-  config.content_security_policy = std::nullopt;
   config.global_bridge = true;
-  config.runtime_install_mode = RuntimeInstallMode::kInstalled;
   config.window_icon = make_window_icon();
   config.assets = content::make_compiled_asset_table();
   return config;

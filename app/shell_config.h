@@ -17,8 +17,10 @@
 
 namespace zolvi::app {
 
-// One window's settings; the member names follow the window configuration
-// keys. Sizes and positions are logical pixels.
+// One window's settings: what the window set-up reads. The member names
+// follow the window configuration keys; a window is resizable, decorated,
+// shown and focused, with a kept profile and no overrides of the runtime's
+// own. Sizes and positions are logical pixels.
 struct WindowSpec {
   bool create = true;
   std::string label;
@@ -29,47 +31,25 @@ struct WindowSpec {
   std::optional<double> min_width, min_height, max_width, max_height;
   std::optional<double> x, y;
   bool center = false;
-  bool resizable = true, maximizable = true, minimizable = true, closable = true;
   bool decorations = true;
-  bool shadow = true;
-  bool visible = true, focus = true, focusable = true;
-  bool fullscreen = false, maximized = false, transparent = false;
-  bool always_on_top = false, always_on_bottom = false, skip_taskbar = false, content_protected = false,
-       visible_on_all_workspaces = false;
   bool drag_drop_enabled = true;
   bool zoom_hotkeys_enabled = false;
-  bool incognito = false;
-  bool browser_extensions_enabled = false;
-  bool use_https_scheme = false;
-  bool general_autofill_enabled = true;
-  std::optional<std::string> user_agent, additional_browser_args, data_directory, proxy_url;
-  std::optional<bool> devtools;
-  std::optional<std::string> theme, background_color;
+  std::optional<std::string> additional_browser_args, data_directory;
 };
 
 struct PackageInfo {
   std::string name;
   Version version;
-  std::string description;
-  std::string authors;
 };
-
-// Which WebView2 runtime the client uses: the one installed on the machine,
-// or one shipped with it at a fixed version (which sets the loader's browser
-// folder; this client does not).
-enum class RuntimeInstallMode { kInstalled, kFixedVersion };
 
 using platform::RgbaImage;
 
 struct ShellConfig {
-  std::string product_name;
   std::string version;
   std::string identifier;  // names the web view's profile folder: never change it
   PackageInfo package;
   std::vector<WindowSpec> windows;
-  std::optional<std::string> content_security_policy;
   bool global_bridge = false;
-  RuntimeInstallMode runtime_install_mode = RuntimeInstallMode::kInstalled;
   RgbaImage window_icon;
   content::AssetTable assets;
 };

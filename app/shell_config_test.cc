@@ -8,16 +8,11 @@ namespace {
 TEST(ShellConfig, IdentityAndPackage) {
   auto config = make_shell_config();
   ASSERT_TRUE(config.ok()) << config.error();
-  EXPECT_EQ(config->product_name, "Zolvi");
   EXPECT_EQ(config->version, "0.2.0");
   EXPECT_EQ(config->identifier, "al.zolvi.app");
   EXPECT_EQ(config->package.name, "Zolvi");
   EXPECT_EQ(config->package.version.to_string(), "0.2.0");
-  EXPECT_EQ(config->package.description, "Professional ECU Tuning Platform");
-  EXPECT_EQ(config->package.authors, "Zolvi <support@zolvi.al>");
-  EXPECT_EQ(config->content_security_policy, std::nullopt);
   EXPECT_TRUE(config->global_bridge);
-  EXPECT_EQ(config->runtime_install_mode, RuntimeInstallMode::kInstalled);
 }
 
 TEST(ShellConfig, OneMainWindow) {
@@ -44,39 +39,14 @@ TEST(ShellConfig, OneMainWindow) {
     bool value;
     bool expected;
   } flags[] = {
-      {"resizable", w.resizable, true},
-      {"maximizable", w.maximizable, true},
-      {"minimizable", w.minimizable, true},
-      {"closable", w.closable, true},
       {"decorations", w.decorations, true},
-      {"shadow", w.shadow, true},
-      {"visible", w.visible, true},
-      {"focus", w.focus, true},
-      {"focusable", w.focusable, true},
-      {"fullscreen", w.fullscreen, false},
-      {"maximized", w.maximized, false},
-      {"transparent", w.transparent, false},
-      {"alwaysOnTop", w.always_on_top, false},
-      {"alwaysOnBottom", w.always_on_bottom, false},
-      {"skipTaskbar", w.skip_taskbar, false},
-      {"contentProtected", w.content_protected, false},
-      {"visibleOnAllWorkspaces", w.visible_on_all_workspaces, false},
       {"dragDropEnabled", w.drag_drop_enabled, true},
       {"zoomHotkeysEnabled", w.zoom_hotkeys_enabled, false},
-      {"incognito", w.incognito, false},
-      {"browserExtensionsEnabled", w.browser_extensions_enabled, false},
-      {"useHttpsScheme", w.use_https_scheme, false},
-      {"generalAutofillEnabled", w.general_autofill_enabled, true},
   };
   for (const Flag& flag : flags) EXPECT_EQ(flag.value, flag.expected) << flag.key;
 
-  EXPECT_EQ(w.user_agent, std::nullopt);
   EXPECT_EQ(w.additional_browser_args, std::nullopt);
   EXPECT_EQ(w.data_directory, std::nullopt);
-  EXPECT_EQ(w.proxy_url, std::nullopt);
-  EXPECT_EQ(w.devtools, std::nullopt);
-  EXPECT_EQ(w.theme, std::nullopt);
-  EXPECT_EQ(w.background_color, std::nullopt);
 }
 
 TEST(ShellConfig, WindowIconIs32By32Rgba) {

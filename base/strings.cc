@@ -88,6 +88,13 @@ int hex_value(char c) {
   return -1;
 }
 
+void append_percent_encoded(std::string& out, unsigned char byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += '%';
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0xF];
+}
+
 std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -1,5 +1,5 @@
 // Small text helpers shared by every subsystem: ASCII case, hexadecimal
-// digits, percent-decoding and UTF-8 validity. Pure functions; any thread.
+// digits, percent-decoding and -encoding, and UTF-8 validity. Pure functions; any thread.
 #pragma once
 
 #include <string>
@@ -21,6 +21,26 @@ int hex_value(char c);
 // "%" followed by two hexadecimal digits becomes that byte; any other "%" is
 // kept as it is.
 std::string percent_decode(std::string_view text);
+
+// Appends `byte` as "%" and two upper-case hexadecimal digits.
+void append_percent_encoded(std::string& out, unsigned char byte);
+
+// `text` with each byte for which `must_encode(byte)` holds written as
+// append_percent_encoded() writes it, every other byte as it is.
+template <typename Predicate>
+std::string percent_encode(std::string_view text, Predicate must_encode) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (must_encode(byte)) {
+      append_percent_encoded(out, byte);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 // Whether `bytes` are well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).

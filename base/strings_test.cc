@@ -34,6 +34,31 @@ TEST(Strings, PercentDecodeKeepsWhatIsNotAnEscape) {
   for (const auto& c : cases) EXPECT_EQ(percent_decode(c.in), c.out) << c.in;
 }
 
+TEST(Strings, PercentEncodeWritesChosenBytesAsUpperCaseEscapes) {
+  auto not_alpha = [](unsigned char byte) {
+    return !((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'));
+  };
+  struct {
+    std::string_view in, out;
+  } cases[] = {
+      {"", ""},
+      {"Ab", "Ab"},
+      {"a b", "a%20b"},
+      {"%", "%25"},
+      {std::string_view("\0\x1F\x7F", 3), "%00%1F%7F"},
+      {"\xE2\x82\xAC", "%E2%82%AC"},
+      {"\xff", "%FF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(percent_encode(c.in, not_alpha), c.out) << c.in;
+  // Decoding gives back every byte.
+  const std::string all = [] {
+    std::string bytes;
+    for (int byte = 0; byte < 256; ++byte) bytes += static_cast<char>(byte);
+    return bytes;
+  }();
+  EXPECT_EQ(percent_decode(percent_encode(all, not_alpha)), all);
+}
+
 TEST(Strings, RepairUtf8ReplacesEachMaximalInvalidSubpart) {
   const std::string r = "\xEF\xBF\xBD";
   struct Case {

@@ -48,15 +48,12 @@ bool in_set(unsigned char c, EncodeSet set) {
 }
 
 void append_encoded(std::string& out, char c, EncodeSet set) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   auto byte = static_cast<unsigned char>(c);
-  if (!in_set(byte, set)) {
+  if (in_set(byte, set)) {
+    append_percent_encoded(out, byte);
+  } else {
     out += c;
-    return;
   }
-  out += '%';
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0xF];
 }
 
 bool is_forbidden_host_char(unsigned char c) {
@@ -856,24 +853,27 @@ Url UrlParser::finish() {
   url.query_ = std::move(query_);
   url.fragment_ = std::move(fragment_);
 
+  // Appended piece by piece: a `"x" + text` temporary here makes GCC's
+  // -Wrestrict see an overlap that cannot happen.
   std::string& href = url.href_;
-  href = url.scheme_ + ":";
+  href = url.scheme_;
+  href += ':';
   if (url.host_) {
     href += "//";
     if (!url.username_.empty() || !url.password_.empty()) {
       href += url.username_;
-      if (!url.password_.empty()) href += ":" + url.password_;
-      href += "@";
+      if (!url.password_.empty()) href.append(1, ':').append(url.password_);
+      href += '@';
     }
     href += *url.host_;
-    if (url.port_) href += ":" + std::to_string(*url.port_);
+    if (url.port_) href.append(1, ':').append(std::to_string(*url.port_));
   } else if (!opaque_ && path_.size() > 1 && path_[0].empty()) {
     // Without the "/." a path starting with "//" would read as a host.
     href += "/.";
   }
   href += url.path_;
-  if (url.query_) href += "?" + *url.query_;
-  if (url.fragment_) href += "#" + *url.fragment_;
+  if (url.query_) href.append(1, '?').append(*url.query_);
+  if (url.fragment_) href.append(1, '#').append(*url.fragment_);
   return url;
 }
 
@@ -885,5 +885,13 @@ std::optional<std::uint16_t> Url::port_or_default() const {
 }
 
 bool Url::is_special() const { return is_special_scheme(scheme_); }
+
+std::string origin_of(std::string_view address) {
+  auto url = Url::parse(address);
+  if (!url || (url->scheme() != "http" && url->scheme() != "https") || !url->host()) return {};
+  std::string origin = url->scheme() + "://" + *url->host();
+  if (url->port()) origin.append(1, ':').append(std::to_string(*url->port()));
+  return origin;
+}
 
 }  // namespace zolvi

@@ -65,4 +65,10 @@ class Url {
   bool opaque_path_ = false;
 };
 
+// The origin of an http or https address, "scheme://host" with ":port" when
+// the port is not the scheme's default; "" for anything else (an address
+// that does not parse, about:blank, data:), whose documents have no origin
+// to compare.
+std::string origin_of(std::string_view address);
+
 }  // namespace zolvi

@@ -162,6 +162,28 @@ TEST(Url, KeepsBracesOfThePathEncodedAndThoseOfTheQueryAsTheyAre) {
   EXPECT_EQ(url.href(), "https://h/api/%7B%7Btarget%7D%7D/%7B%7Barch%7D%7D?v={{current_version}}#{{x}}");
 }
 
+TEST(Url, GivesTheOriginOfHttpAddressesOnly) {
+  struct {
+    const char* address;
+    const char* origin;
+  } cases[] = {
+      {"http://zolvi.localhost/index.html?x#y", "http://zolvi.localhost"},
+      {"https://example.com:8443/a", "https://example.com:8443"},
+      {"https://example.com:443/a", "https://example.com"},
+      {"HTTP://Zolvi.LocalHost", "http://zolvi.localhost"},
+      {"http://user:pw@zolvi.localhost/", "http://zolvi.localhost"},
+      {"http://zolvi.localhost@evil.example/", "http://evil.example"},
+      {"http://[::1]:8080/", "http://[::1]:8080"},
+      {"about:blank", ""},
+      {"data:text/html,x", ""},
+      {"file:///tmp/x", ""},
+      {"ws://example.com/", ""},
+      {"http://exa mple.com/", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(origin_of(c.address), c.origin) << "address: " << c.address;
+}
+
 TEST(Url, ResolvesAgainstABase) {
   auto base = Url::parse("https://example.com/a/b/c?q#f").value();
   struct {

@@ -1,5 +1,5 @@
 // Shell side of a page channel: a sequence of messages from one operation to
-// a page-side Channel object (shell/js/bridge.js).
+// a page-side Channel object (bridge/js/bridge.js).
 //
 // The page passes a channel in a call's arguments as the reference text
 // "__CHANNEL__:<id>". Each message goes out with a running index, 0, 1, 2 ...;

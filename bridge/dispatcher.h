@@ -1,7 +1,7 @@
 // Receives every bridge call from the pages and gives each accepted call
 // exactly one answer.
 //
-// A call arrives as the JSON text the page's call layer (shell/js/
+// A call arrives as the JSON text the page's call layer (bridge/js/
 // call_layer.js) hands to the host's binding:
 //   {"cmd": name, "callback": id, "error": id, "payload": args,
 //    "options": options, "key": invocation key}

@@ -1,9 +1,9 @@
 // The way back from the shell to the execution context that made a call.
 //
 // Answers and channel messages are JSON data handed to the page's receive
-// function (shell/js/receive.js) in that context; the host turns a message
-// into one function call with the JSON as its argument, never into script
-// text. Made by the dispatcher on the main thread; shared by the call's
+// function (in bridge/js/call_layer.js) in that context; the host turns a
+// message into one function call with the JSON as its argument, never into
+// script text. Made by the dispatcher on the main thread; shared by the call's
 // responder and channels, which may be used from any thread.
 #pragma once
 

@@ -32,15 +32,22 @@ function(zolvi_pack_scripts output_var)
 endfunction()
 
 # zolvi_add_plugin(<library> MANIFEST <permissions.json>)
-# Registers a plug-in with the build: its permission manifest joins the grant
-# table that the application resolves (zolvi_grant_table), and its library is
-# linked into the application. The plug-in's C++ side lists itself in
+# Registers a plug-in with the build, from its own top-level folder: its
+# permission manifest joins the grant table that the application resolves
+# (zolvi_grant_table), its library is linked into the application, and its
+# folder joins the plug-ins whose includes the build checks
+# (cmake/check_includes.cmake). The plug-in's C++ side lists itself in
 # app/plugins.cc.
 function(zolvi_add_plugin library)
   cmake_parse_arguments(PLUGIN "" "MANIFEST" "" ${ARGN})
   get_filename_component(manifest ${PLUGIN_MANIFEST} ABSOLUTE)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(folder MATCHES "/" OR folder STREQUAL "")
+    message(FATAL_ERROR "zolvi_add_plugin(${library}): a plug-in is a top-level folder, not ${folder}")
+  endif()
   set_property(GLOBAL APPEND PROPERTY ZOLVI_PLUGIN_MANIFESTS ${manifest})
   set_property(GLOBAL APPEND PROPERTY ZOLVI_PLUGIN_LIBRARIES ${library})
+  set_property(GLOBAL APPEND PROPERTY ZOLVI_PLUGIN_FOLDERS ${folder})
 endfunction()
 
 # zolvi_grant_table(<library> CAPABILITIES <capability.json>...)

@@ -12,6 +12,32 @@ std::string megabytes(std::uint64_t bytes) {
 
 }  // namespace
 
+ProgressWindow::~ProgressWindow() { close(); }
+
+void ProgressWindow::set(std::uint64_t received, std::optional<std::uint64_t> total) {
+  if (!figures_) return;
+  {
+    std::lock_guard lock(figures_->mutex);
+    if (figures_->closed) return;
+    figures_->received = received;
+    figures_->total = total;
+    // A showing already due will show these figures too.
+    if (figures_->showing_due) return;
+    figures_->showing_due = true;
+  }
+  show_latest();
+}
+
+void ProgressWindow::close() {
+  if (!figures_) return;
+  {
+    std::lock_guard lock(figures_->mutex);
+    if (figures_->closed) return;
+    figures_->closed = true;
+  }
+  take_away();
+}
+
 std::string progress_text(std::uint64_t received, std::optional<std::uint64_t> total) {
   if (!total) return megabytes(received);
   std::uint64_t percent = 100;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -35,11 +36,26 @@ class ProgressWindow {
   // Takes the indication away; set() and close() do nothing afterwards.
   void close();
 
+  // What the callers record and the desktop's thread shows. Each system's
+  // Impl holds one, as `figures`.
+  struct Figures {
+    std::mutex mutex;
+    std::uint64_t received = 0;
+    std::optional<std::uint64_t> total;
+    bool showing_due = false;  // the desktop's thread is yet to show the latest
+    bool closed = false;
+  };
   struct Impl;  // one per system
 
  private:
-  explicit ProgressWindow(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+  ProgressWindow(std::shared_ptr<Impl> impl, Figures* figures) : impl_(std::move(impl)), figures_(figures) {}
+  // Per system: has the desktop's thread show the latest figures, once, or
+  // take the indication away. Called without the figures' lock held.
+  void show_latest();
+  void take_away();
+
   std::shared_ptr<Impl> impl_;  // none when nothing can be shown
+  Figures* figures_;            // impl_'s; null with it
 };
 
 // The text beside the Linux window's bar: "12.3 MB" while the size is not

@@ -109,6 +109,7 @@ struct WebViewOptions {
   WindowOptions window;
 };
 
+class ContextTable;
 class WebViewBackend;
 class WebViewEvents;
 
@@ -133,9 +134,9 @@ class WebViewHost {
 
   // Calls the page's global function `receiver` in `context` with one
   // argument, the JSON value `message`: data, never script text. A context
-  // that is gone, a receiver that is not a plain identifier or a message that
-  // is not JSON makes this a no-op. Main thread.
-  void deliver(const ContextHandle& context, std::string_view receiver, std::string_view message);
+  // that is gone or a receiver that is not a plain identifier makes this a
+  // no-op. Main thread.
+  void deliver(const ContextHandle& context, std::string_view receiver, const nlohmann::json& message);
 
   // Runs `task` on the main loop, after the tasks posted before it. Any
   // thread. Tasks posted after the loop has ended never run.
@@ -157,10 +158,9 @@ class WebViewHost {
   const std::string& runtime_version() const;
 
  private:
-  class Events;
   std::vector<std::string> scripts_;
   std::map<std::string, BindingHandler, std::less<>> bindings_;
-  std::unique_ptr<Events> events_;
+  std::unique_ptr<ContextTable> contexts_;  // where the backend's reports go
   std::unique_ptr<WebViewBackend> backend_;
 };
 

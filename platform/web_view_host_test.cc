@@ -122,9 +122,9 @@ TEST(WebViewHostTest, AnAnswerForAReplacedContextNeverReachesTheNewDocument) {
   f.events->frame_address(kScope, kFrame, kStartPage);
   f.events->context_created(kScope, 1, kFrame, kLocal);
 
-  f.host.deliver(old_document, "receiver", "1");
+  f.host.deliver(old_document, "receiver", 1);
   EXPECT_TRUE(f.delivered.empty()) << "the old document's answer went into the new document";
-  f.host.deliver(f.call_from_context_1().context, "receiver", "1");
+  f.host.deliver(f.call_from_context_1().context, "receiver", 1);
   EXPECT_EQ(f.delivered, std::vector<std::int64_t>{1});
 }
 

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "base/base64.h"
+#include "base/bundle_type.h"
 #include "base/result.h"
 #include "base/url.h"
 #include "base/version.h"
-#include "updater/bundle_type.h"
 #include "updater/platform_resolution.h"
 #include "updater/release_reader.h"
 
@@ -75,28 +75,28 @@ Result<Url> base_url(std::string_view text) {
   return url;
 }
 
-Result<updater::BundleType> kind(std::string_view word) {
-  if (word == "nsis") return updater::BundleType::kNsis;
-  if (word == "msi") return updater::BundleType::kMsi;
+Result<BundleType> kind(std::string_view word) {
+  if (word == "nsis") return BundleType::kNsis;
+  if (word == "msi") return BundleType::kMsi;
   return make_error("unknown installer kind " + std::string(word) + " (nsis or msi)");
 }
 
-Status mark(const std::string& path, updater::BundleType type) {
+Status mark(const std::string& path, BundleType type) {
   auto bytes = read_file(path);
   if (!bytes) return make_error(bytes.error());
   // The prefix also stands alone in the executable (the reader compares
   // with it): the marker is the one place where a whole marker decodes.
-  const std::string_view prefix = updater::kPackagingMarkerPrefix;
+  const std::string_view prefix = kPackagingMarkerPrefix;
   constexpr std::size_t kCodeSize = 3;
   std::size_t marker = std::string::npos;
   for (std::size_t at = bytes->find(prefix); at != std::string::npos; at = bytes->find(prefix, at + 1)) {
     const std::string_view candidate = std::string_view(*bytes).substr(at, prefix.size() + kCodeSize);
-    if (updater::bundle_type_from_marker(candidate) == updater::BundleType::kUnknown) continue;
+    if (bundle_type_from_marker(candidate) == BundleType::kUnknown) continue;
     if (marker != std::string::npos) return make_error(path + " holds more than one packaging marker");
     marker = at;
   }
   if (marker == std::string::npos) return make_error(path + " holds no packaging marker");
-  bytes->replace(marker + prefix.size(), kCodeSize, type == updater::BundleType::kMsi ? "MSI" : "NSS");
+  bytes->replace(marker + prefix.size(), kCodeSize, type == BundleType::kMsi ? "MSI" : "NSS");
   return write_file(path, *bytes);
 }
 
@@ -141,7 +141,7 @@ Status latest(const std::string& out, std::string_view version_text, const std::
   return write_file(out, reply.dump(2) + "\n");
 }
 
-Result<std::string> resolve(const std::string& reply_file, updater::BundleType type) {
+Result<std::string> resolve(const std::string& reply_file, BundleType type) {
   auto text = read_file(reply_file);
   if (!text) return make_error(text.error());
   json reply = json::parse(*text, nullptr, false);

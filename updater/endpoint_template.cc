@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/strings.h"
+
 namespace zolvi::updater {
 namespace {
 
@@ -13,19 +15,8 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }  // namespace
 
 std::string encode_version_for_address(std::string_view version) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : version) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || byte == '+' || byte >= 0x80) {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return percent_encode(
+      version, [](unsigned char byte) { return byte < 0x20 || byte == 0x7F || byte == '+' || byte >= 0x80; });
 }
 
 Result<Url> fill_endpoint_template(const Url& endpoint, const Version& version, std::string_view target,

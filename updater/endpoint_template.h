@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/bundle_type.h"
 #include "base/result.h"
 #include "base/url.h"
 #include "base/version.h"
-#include "updater/bundle_type.h"
 
 namespace zolvi::updater {
 

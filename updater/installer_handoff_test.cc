@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/child_report.h"
 #include "updater/testing/scratch_folder.h"
 #include "updater/testing/zip_fixture.h"
 
@@ -115,39 +116,27 @@ class HandOff : public ::testing::Test {
   Outcome run(const ReleaseHandle& handle, const std::vector<std::uint8_t>& verified,
               std::optional<std::string> system_root = std::nullopt,
               std::optional<fs::path> temp_root = std::nullopt) {
-    int report[2];
-    if (pipe(report) != 0) return {};
     const fs::path out = scratch_.path() / "stdout";
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(report[0]);
-      const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(file, STDOUT_FILENO);
-      close(file);
-      setenv("TMPDIR", temp_root.value_or(temp_).c_str(), 1);
-      // Only the recording wine: the machine may have a real one.
-      setenv("PATH", bin_.c_str(), 1);
-      if (system_root) {
-        setenv("SYSTEMROOT", system_root->c_str(), 1);
-      } else {
-        unsetenv("SYSTEMROOT");
-      }
-      Status handed = hand_off_installer(handle, verified);
-      const std::string text = handed ? std::string("returned without an error") : handed.error();
-      (void)!write(report[1], text.data(), text.size());
-      _exit(kReturned);
-    }
-    close(report[1]);
+    const auto report = platform::testing::run_in_child(
+        [&] {
+          const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+          dup2(file, STDOUT_FILENO);
+          close(file);
+          setenv("TMPDIR", temp_root.value_or(temp_).c_str(), 1);
+          // Only the recording wine: the machine may have a real one.
+          setenv("PATH", bin_.c_str(), 1);
+          if (system_root) {
+            setenv("SYSTEMROOT", system_root->c_str(), 1);
+          } else {
+            unsetenv("SYSTEMROOT");
+          }
+          Status handed = hand_off_installer(handle, verified);
+          return handed ? std::string("returned without an error") : handed.error();
+        },
+        kReturned);
     Outcome outcome;
-    char buffer[512];
-    ssize_t got;
-    while ((got = read(report[0], buffer, sizeof buffer)) > 0)
-      outcome.returned.append(buffer, static_cast<std::size_t>(got));
-    close(report[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+    outcome.returned = report.text;
+    if (report.exit_status) outcome.status = *report.exit_status;
     return outcome;
   }
 

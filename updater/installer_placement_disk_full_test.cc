@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/child_report.h"
 #include "updater/installer_placement.h"
 #include "updater/testing/scratch_folder.h"
 #include "updater/testing/zip_fixture.h"
@@ -30,28 +31,13 @@ namespace fs = std::filesystem;
 // error text ("" when it succeeded).
 std::string place_in_child(const std::vector<std::uint8_t>& verified, const fs::path& root,
                            const std::function<void()>& fault) {
-  int report[2];
-  if (pipe(report) != 0) return "pipe failed";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(report[0]);
+  const platform::testing::ChildReport report = platform::testing::run_in_child([&] {
     fault();
     auto placed = place_installer(verified, "Zolvi", "0.3.0", root.string());
-    const std::string text = placed.ok() ? "" : placed.error();
-    (void)!write(report[1], text.data(), text.size());
-    _exit(0);
-  }
-  close(report[1]);
-  std::string text;
-  char buffer[512];
-  ssize_t got;
-  while ((got = read(report[0], buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<std::size_t>(got));
-  close(report[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not end normally";
-  return text;
+    return placed.ok() ? std::string() : placed.error();
+  });
+  EXPECT_EQ(report.exit_status, 0) << "the child did not end normally";
+  return report.text;
 }
 
 std::function<void()> file_size_limit(rlim_t limit) {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/bundle_type.h"
 #include "base/result.h"
-#include "updater/bundle_type.h"
 #include "updater/release_reader.h"
 
 namespace zolvi::updater {

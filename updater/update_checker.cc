@@ -1,6 +1,7 @@
 #include "updater/update_checker.h"
 
 #include <filesystem>
+#include <future>
 #include <utility>
 #include <variant>
 
@@ -45,22 +46,6 @@ std::optional<nlohmann::json> parse_reply(const std::string& body) {
 
 }  // namespace
 
-std::string_view updater_os(BundleType bundle) { return bundle == BundleType::kDeb ? "linux" : "windows"; }
-
-std::optional<std::string_view> updater_arch() {
-#if defined(__x86_64__) || defined(_M_X64)
-  return "x86_64";
-#elif defined(__i386__) || defined(_M_IX86)
-  return "x86";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-  return "aarch64";
-#elif defined(__arm__) || defined(_M_ARM)
-  return "arm";
-#else
-  return std::nullopt;
-#endif
-}
-
 struct UpdateChecker::Found {
   ReleaseInfo release;
   nlohmann::json raw_reply;
@@ -90,6 +75,8 @@ Result<UpdateChecker> UpdateChecker::build(const UpdaterContext& updater, Update
   if (folder.empty()) return make_error(std::string(kNoExtractPath));
   return UpdateChecker(updater, std::move(options), *arch, folder.string());
 }
+
+std::string UpdateChecker::target() const { return options_.target ? *options_.target : std::string(os_); }
 
 HttpHeaders UpdateChecker::request_headers() const {
   HttpHeaders headers = options_.headers;
@@ -152,30 +139,14 @@ UpdateChecker::Answer UpdateChecker::answer_to(const Request& request, Result<Ht
 }
 
 Result<std::optional<ReleaseHandle>> UpdateChecker::check() const {
-  const HttpHeaders headers = request_headers();
-  const std::string_view os = updater_os(updater_.bundle);
-  const std::string target = options_.target ? *options_.target : std::string(os);
-
-  // Request failures and unreadable releases are remembered and the next
-  // endpoint is tried; a status outside 2xx is skipped without a word.
-  std::optional<std::string> last_error;
-  std::optional<Found> found;
-  for (const Url& endpoint : updater_.config.endpoints) {
-    auto request = request_to(endpoint, target);
-    if (!request) return request.take_error();
-    auto sent = request->client->get(request->address, headers, request->sink());
-    Answer answer = answer_to(*request, std::move(sent));
-    if (auto* fatal = std::get_if<Answer::Fatal>(&answer.value)) return std::move(fatal->error);
-    if (std::holds_alternative<Answer::NoUpdate>(answer.value)) return std::optional<ReleaseHandle>();
-    if (auto* remembered = std::get_if<Answer::Remembered>(&answer.value))
-      last_error = std::move(remembered->error);
-    if (auto* release = std::get_if<Found>(&answer.value)) {
-      last_error.reset();
-      found = std::move(*release);
-      break;
-    }
-  }
-  return conclude(std::move(last_error), std::move(found));
+  // The same walk over the endpoints as check_on, on a loop of this call's
+  // own; the loop ends when the call returns.
+  std::promise<Result<std::optional<ReleaseHandle>>> outcome;
+  std::future<Result<std::optional<ReleaseHandle>>> found = outcome.get_future();
+  TransferLoop loop;
+  check_on(loop,
+           [&outcome](Result<std::optional<ReleaseHandle>> result) { outcome.set_value(std::move(result)); });
+  return found.get();
 }
 
 // A check on a TransferLoop between its requests.
@@ -190,8 +161,7 @@ struct UpdateChecker::Progress {
 
 void UpdateChecker::check_on(TransferLoop& loop, Done done) const {
   auto progress = std::make_shared<Progress>(
-      Progress{*this, request_headers(), options_.target ? *options_.target : std::string(updater_os(updater_.bundle)), 0,
-               std::nullopt, std::move(done)});
+      Progress{*this, request_headers(), target(), 0, std::nullopt, std::move(done)});
   ask_next(std::move(progress), loop);
 }
 
@@ -229,12 +199,10 @@ Result<std::optional<ReleaseHandle>> UpdateChecker::conclude(std::optional<std::
   std::optional<std::string_view> override_key;
   if (options_.target) override_key = *options_.target;
   // The reply must serve this platform even when it offers nothing newer.
-  const std::string_view os = updater_os(updater_.bundle);
-  auto entry = resolve_platform(found->release, os, arch_, override_key, updater_.bundle);
+  auto entry = resolve_platform(found->release, os_, arch_, override_key, updater_.bundle);
   if (!entry) return entry.take_error();
   if (!newer) return std::optional<ReleaseHandle>();
 
-  const std::string target = options_.target ? *options_.target : std::string(os);
   return std::optional<ReleaseHandle>(ReleaseHandle{
       .current_version = updater_.version.to_string(),
       .version = found->release.version.to_string(),
@@ -243,7 +211,7 @@ Result<std::optional<ReleaseHandle>> UpdateChecker::conclude(std::optional<std::
       .raw_json = std::move(found->raw_reply),
       .download_url = std::move(entry->url),
       .signature = std::move(entry->signature),
-      .target = target,
+      .target = target(),
       .app_name = updater_.name,
       .config = updater_.config,
       .headers = options_.headers,

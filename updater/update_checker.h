@@ -11,49 +11,24 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/bundle_type.h"
 #include "base/result.h"
 #include "base/url.h"
 #include "base/version.h"
-#include "updater/bundle_type.h"
 #include "updater/check_options.h"
+#include "updater/platform_words.h"
 #include "updater/release_handle.h"
 #include "updater/release_reader.h"
 #include "updater/transport.h"
-#include "updater/updater_config.h"
+#include "updater/updater_context.h"
 
 namespace zolvi::updater {
-
-// The operating-system word in addresses and platform keys: "windows", for
-// this is the Windows client on every build, except "linux" for a build
-// packaged as a Linux .deb, which is a Linux program and must never be
-// offered a Windows installer.
-std::string_view updater_os(BundleType bundle);
-
-// "x86_64", "x86", "arm" or "aarch64" for the processor this build runs on;
-// none on any other.
-std::optional<std::string_view> updater_arch();
-
-// What the running application gives every check and download; read-only,
-// shared by every operation of the updater.
-struct UpdaterContext {
-  UpdaterConfig config;
-  Version version;   // the application's version
-  std::string name;  // the application's name
-  // The running process's command-line arguments, passed on to the installer.
-  std::vector<std::string> process_args;
-  // The shell's pre-exit clean-up, run before the installer takes over.
-  std::function<void()> pre_exit_cleanup;
-  // The running executable's path, or the system's failure to give it.
-  std::function<Result<std::string>()> executable_path;
-  BundleType bundle = current_bundle_type();
-  // What a server may cost every check and download.
-  TransportLimits limits;
-};
 
 class UpdateChecker {
  public:
@@ -63,14 +38,16 @@ class UpdateChecker {
   // folder.
   static Result<UpdateChecker> build(const UpdaterContext& updater, UpdateCheckOptions options);
 
-  // Runs the check: none when there is no update. Blocks on the network.
-  Result<std::optional<ReleaseHandle>> check() const;
-
-  // check() without holding a thread while the endpoints answer: the
-  // requests go through `loop`, and `done` gets the outcome once, on the
-  // loop's thread (or on the caller's, when it comes before any request).
+  // Asks the endpoints in order through `loop`, without holding a thread
+  // while they answer; `done` gets the outcome once (none when there is no
+  // update), on the loop's thread, or on the caller's when it comes before
+  // any request.
   using Done = std::function<void(Result<std::optional<ReleaseHandle>> found)>;
   void check_on(TransferLoop& loop, Done done) const;
+
+  // check_on() on a loop of its own, waiting for the outcome: blocks the
+  // calling thread on the network.
+  Result<std::optional<ReleaseHandle>> check() const;
 
   std::string_view arch() const { return arch_; }
   const std::string& executable_folder() const { return executable_folder_; }
@@ -80,6 +57,7 @@ class UpdateChecker {
   UpdateChecker(UpdaterContext updater, UpdateCheckOptions options, std::string_view arch, std::string folder)
       : updater_(std::move(updater)),
         options_(std::move(options)),
+        os_(updater_os(updater_.bundle)),
         arch_(arch),
         executable_folder_(std::move(folder)) {}
 
@@ -99,12 +77,15 @@ class UpdateChecker {
   struct Progress;
   static void ask_next(std::shared_ptr<Progress> progress, TransferLoop& loop);
 
+  // The platform key asked for: the caller's target, else the OS word.
+  std::string target() const;
   // The request headers: the caller's, plus Accept "application/json" unless
   // the caller named one.
   HttpHeaders request_headers() const;
 
   UpdaterContext updater_;  // this check's own copy of the settings
   UpdateCheckOptions options_;
+  std::string_view os_;  // updater_os() of this build
   std::string_view arch_;
   std::string executable_folder_;
 };

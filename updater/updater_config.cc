@@ -1,7 +1,5 @@
 #include "updater/updater_config.h"
 
-#include <array>
-
 #include "base/build_settings.h"
 #include "updater/json_expect.h"
 
@@ -10,36 +8,6 @@ namespace {
 
 namespace je = json_expect;
 using nlohmann::json;
-
-// Tracks which fields were given, so that a key and its alias count as one
-// field given twice.
-class SeenFields {
- public:
-  Status mark(std::string_view field) {
-    for (const auto& seen : seen_)
-      if (seen == field) return je::duplicate_field(field);
-    seen_.emplace_back(field);
-    return {};
-  }
-  bool has(std::string_view field) const {
-    for (const auto& seen : seen_)
-      if (seen == field) return true;
-    return false;
-  }
-
- private:
-  std::vector<std::string_view> seen_;
-};
-
-// The camelCase name of a key, resolving kebab-case aliases; `aliases` lists
-// [alias, name] pairs of the record being read.
-template <std::size_t N>
-std::string_view field_name(std::string_view key,
-                            const std::array<std::pair<std::string_view, std::string_view>, N>& aliases) {
-  for (const auto& [alias, name] : aliases)
-    if (key == alias) return name;
-  return key;
-}
 
 Result<std::vector<std::string>> string_list(const json& value) {
   if (!value.is_array()) return je::invalid_type(value, "a sequence");
@@ -62,25 +30,16 @@ Result<InstallMode> read_install_mode(const json& value) {
 
 Result<UpdaterWindowsConfig> read_windows(const json& value) {
   if (!value.is_object()) return je::invalid_type(value, "a map");
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kAliases = {{
-      {"install-mode", "installMode"},
-      {"installer-args", "installerArgs"},
-  }};
   UpdaterWindowsConfig windows;
-  SeenFields seen;
-  for (const auto& [key, member] : value.items()) {
-    std::string_view field = field_name(key, kAliases);
-    if (field != "installMode" && field != "installerArgs") continue;
-    if (auto s = seen.mark(field); !s) return s.take_error();
-    if (field == "installMode") {
-      auto mode = read_install_mode(member);
-      if (!mode) return mode.take_error();
-      windows.install_mode = *mode;
-    } else {
-      auto args = string_list(member);
-      if (!args) return args.take_error();
-      windows.installer_args = std::move(*args);
-    }
+  if (auto mode = value.find("installMode"); mode != value.end()) {
+    auto read = read_install_mode(*mode);
+    if (!read) return read.take_error();
+    windows.install_mode = *read;
+  }
+  if (auto args = value.find("installerArgs"); args != value.end()) {
+    auto read = string_list(*args);
+    if (!read) return read.take_error();
+    windows.installer_args = std::move(*read);
   }
   return windows;
 }
@@ -118,61 +77,59 @@ std::vector<std::string> UpdaterConfig::installer_args() const {
   return windows ? windows->installer_args : std::vector<std::string>();
 }
 
+Status check_updater_config(const UpdaterConfig& config) {
+  if (config.dangerous_insecure_transport_protocol) return {};
+  for (const auto& endpoint : config.endpoints)
+    if (endpoint.scheme() != "https")
+      return make_error("The configured updater endpoint must use a secure protocol like `https`.");
+  return {};
+}
+
 Result<UpdaterConfig> read_updater_config(const json& settings) {
   if (!settings.is_object()) return je::invalid_type(settings, "a map");
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kAliases = {{
-      {"dangerous-insecure-transport-protocol", "dangerousInsecureTransportProtocol"},
-      {"dangerous-accept-invalid-certs", "dangerousAcceptInvalidCerts"},
-      {"dangerous-accept-invalid-hostnames", "dangerousAcceptInvalidHostnames"},
-  }};
+  // Members are read in the order the JSON object keeps them, ascending by
+  // key, so the first faulty one is the one reported; a missing key last.
   UpdaterConfig config;
-  SeenFields seen;
-  for (const auto& [key, value] : settings.items()) {
-    std::string_view field = field_name(key, kAliases);
-    if (field == "endpoints") {
-      if (auto s = seen.mark(field); !s) return s.take_error();
-      auto endpoints = read_endpoints(value);
-      if (!endpoints) return endpoints.take_error();
-      config.endpoints = std::move(*endpoints);
-    } else if (field == "pubkey") {
-      if (auto s = seen.mark(field); !s) return s.take_error();
-      auto text = je::string(value);
-      if (!text) return text.take_error();
-      config.pubkey = std::move(*text);
-    } else if (field == "windows") {
-      if (auto s = seen.mark(field); !s) return s.take_error();
-      if (value.is_null()) continue;
-      auto windows = read_windows(value);
-      if (!windows) return windows.take_error();
-      config.windows = std::move(*windows);
-    } else if (field == "dangerousInsecureTransportProtocol" || field == "dangerousAcceptInvalidCerts" ||
-               field == "dangerousAcceptInvalidHostnames") {
-      if (auto s = seen.mark(field); !s) return s.take_error();
-      auto flag = je::boolean(value);
-      if (!flag) return flag.take_error();
-      if (field == "dangerousInsecureTransportProtocol")
-        config.dangerous_insecure_transport_protocol = *flag;
-      else if (field == "dangerousAcceptInvalidCerts")
-        config.dangerous_accept_invalid_certs = *flag;
-      else
-        config.dangerous_accept_invalid_hostnames = *flag;
-    }
+  const std::pair<const char*, bool*> switches[] = {
+      {"dangerousAcceptInvalidCerts", &config.dangerous_accept_invalid_certs},
+      {"dangerousAcceptInvalidHostnames", &config.dangerous_accept_invalid_hostnames},
+      {"dangerousInsecureTransportProtocol", &config.dangerous_insecure_transport_protocol},
+  };
+  for (const auto& [name, value] : switches) {
+    auto given = settings.find(name);
+    if (given == settings.end()) continue;
+    auto flag = je::boolean(*given);
+    if (!flag) return flag.take_error();
+    *value = *flag;
   }
-  if (!seen.has("pubkey")) return je::missing_field("pubkey");
-
-  if (!config.dangerous_insecure_transport_protocol) {
-    for (const auto& endpoint : config.endpoints)
-      if (endpoint.scheme() != "https")
-        return make_error("The configured updater endpoint must use a secure protocol like `https`.");
+  if (auto endpoints = settings.find("endpoints"); endpoints != settings.end()) {
+    auto read = read_endpoints(*endpoints);
+    if (!read) return read.take_error();
+    config.endpoints = std::move(*read);
   }
+  auto pubkey = settings.find("pubkey");
+  if (pubkey != settings.end()) {
+    auto key = je::string(*pubkey);
+    if (!key) return key.take_error();
+    config.pubkey = std::move(*key);
+  }
+  if (auto windows = settings.find("windows"); windows != settings.end() && !windows->is_null()) {
+    auto read = read_windows(*windows);
+    if (!read) return read.take_error();
+    config.windows = std::move(*read);
+  }
+  if (pubkey == settings.end()) return je::missing_field("pubkey");
+  if (auto checked = check_updater_config(config); !checked) return checked.take_error();
   return config;
 }
 
-json shipped_updater_settings() {
-  return json{
-      {"endpoints", json::array({std::string(settings::kUpdateEndpoint)})},
-      {"pubkey", std::string(settings::kUpdaterPubkey)},
-      {"windows", json{{"installMode", "passive"}}},
+Result<UpdaterConfig> shipped_updater_config() {
+  auto endpoint = Url::parse(settings::kUpdateEndpoint);
+  if (!endpoint) return endpoint.take_error();
+  return UpdaterConfig{
+      .endpoints = {std::move(*endpoint)},
+      .pubkey = std::string(settings::kUpdaterPubkey),
+      .windows = UpdaterWindowsConfig{.install_mode = InstallMode::kPassive, .installer_args = {}},
   };
 }
 

@@ -1,7 +1,7 @@
 // The updater settings: where releases are published, the key their
 // signatures are checked against, the Windows installer settings and three
 // switches that weaken transport security (all off in the shipped build).
-// Read once at start-up from the "updater" entry of the plug-in settings; the
+// Built once at start-up from the compiled-in values and checked there; the
 // value is then read-only and may be copied to any thread.
 #pragma once
 
@@ -41,17 +41,21 @@ struct UpdaterConfig {
   std::vector<std::string> installer_args() const;
 };
 
-// Reads and validates the settings JSON. camelCase keys, with kebab-case
-// aliases for the three switches, installMode and installerArgs; unknown keys
-// are ignored. Failures: "missing field `pubkey`", "duplicate field `<key>`",
-// JSON type messages such as "invalid type: integer `1`, expected a string",
-// the URL parser's message for an endpoint and, for an endpoint that is not
-// https (unless allowed), "The configured updater endpoint must use a secure
-// protocol like `https`.".
-Result<UpdaterConfig> read_updater_config(const nlohmann::json& settings);
+// Fails with "The configured updater endpoint must use a secure protocol like
+// `https`." for an endpoint that is not https, unless insecure transport is
+// allowed.
+Status check_updater_config(const UpdaterConfig& config);
 
-// The settings of the shipped program, built from the compiled-in endpoint and
-// public key, with install mode "passive".
-nlohmann::json shipped_updater_settings();
+// The settings of the shipped program: the compiled-in endpoint and public
+// key, install mode "passive", every switch off. Fails with the URL parser's
+// message for an endpoint that does not parse (a build fault).
+Result<UpdaterConfig> shipped_updater_config();
+
+// Settings given as JSON, for programs that take them from outside (the
+// Windows probes and the benches): camelCase keys, unknown keys ignored, then
+// check_updater_config(). Failures: "missing field `pubkey`", JSON type
+// messages such as "invalid type: integer `1`, expected a string", the URL
+// parser's message for an endpoint, and check_updater_config()'s.
+Result<UpdaterConfig> read_updater_config(const nlohmann::json& settings);
 
 }  // namespace zolvi::updater

@@ -25,15 +25,12 @@ TEST(UpdaterConfig, ReadsDefaultsFromAMinimalRecord) {
   EXPECT_FALSE(config->dangerous_accept_invalid_hostnames);
 }
 
-TEST(UpdaterConfig, ReadsCamelCaseKeysAndKebabCaseAliases) {
+TEST(UpdaterConfig, ReadsCamelCaseKeysAndIgnoresOthers) {
   for (const char* text : {
            R"({"endpoints": ["https://a/{{target}}", "HTTPS://B/x?v={{current_version}}"], "pubkey": "k",
-               "windows": {"installMode": "quiet", "installerArgs": ["/D=C:\\x", "--y"]},
+               "windows": {"installMode": "quiet", "installerArgs": ["/D=C:\\x", "--y"], "other": 0},
                "dangerousAcceptInvalidCerts": true, "dangerousAcceptInvalidHostnames": true,
                "unknown": {"ignored": 1}})",
-           R"({"endpoints": ["https://a/{{target}}", "HTTPS://B/x?v={{current_version}}"], "pubkey": "k",
-               "windows": {"install-mode": "quiet", "installer-args": ["/D=C:\\x", "--y"], "other": 0},
-               "dangerous-accept-invalid-certs": true, "dangerous-accept-invalid-hostnames": true})",
        }) {
     auto config = read_updater_config(json::parse(text));
     ASSERT_TRUE(config.ok()) << text << ": " << config.error();
@@ -79,6 +76,9 @@ TEST(UpdaterConfig, RefusesWithExactTexts) {
       {R"(null)", "invalid type: null, expected a map"},
       {R"({})", "missing field `pubkey`"},
       {R"({"endpoints": ["http://insecure/"]})", "missing field `pubkey`"},
+      // A faulty member is reported before a missing one.
+      {R"({"dangerousAcceptInvalidCerts": "yes"})", "invalid type: string \"yes\", expected a boolean"},
+      {R"({"endpoints": [5]})", "invalid type: integer `5`, expected a URL string"},
       {R"({"pubkey": 5})", "invalid type: integer `5`, expected a string"},
       {R"({"pubkey": null})", "invalid type: null, expected a string"},
       {R"({"pubkey": "k", "endpoints": "https://a/"})",
@@ -91,8 +91,10 @@ TEST(UpdaterConfig, RefusesWithExactTexts) {
        "invalid value: string \"https://a:70000/\", expected a URL: invalid port number"},
       {R"({"pubkey": "k", "dangerousAcceptInvalidCerts": "yes"})",
        "invalid type: string \"yes\", expected a boolean"},
-      {R"({"pubkey": "k", "dangerous-insecure-transport-protocol": 1})",
+      {R"({"pubkey": "k", "dangerousInsecureTransportProtocol": 1})",
        "invalid type: integer `1`, expected a boolean"},
+      {R"({"pubkey": "k", "dangerousAcceptInvalidHostnames": null})",
+       "invalid type: null, expected a boolean"},
       {R"({"pubkey": "k", "windows": 5})", "invalid type: integer `5`, expected a map"},
       {R"({"pubkey": "k", "windows": {"installMode": "silent"}})",
        "unknown variant `silent`, expected one of `basicUi`, `quiet`, `passive`"},
@@ -103,20 +105,6 @@ TEST(UpdaterConfig, RefusesWithExactTexts) {
        "invalid type: string \"/S\", expected a sequence"},
       {R"({"pubkey": "k", "windows": {"installerArgs": ["/S", 1]}})",
        "invalid type: integer `1`, expected a string"},
-      // A key and its alias are one field given twice.
-      {R"({"pubkey": "k", "dangerousInsecureTransportProtocol": true, "dangerous-insecure-transport-protocol": true})",
-       "duplicate field `dangerousInsecureTransportProtocol`"},
-      {R"({"pubkey": "k", "dangerousAcceptInvalidCerts": false, "dangerous-accept-invalid-certs": false})",
-       "duplicate field `dangerousAcceptInvalidCerts`"},
-      {R"({"pubkey": "k", "dangerous-accept-invalid-hostnames": true, "dangerousAcceptInvalidHostnames": 1})",
-       "duplicate field `dangerousAcceptInvalidHostnames`"},
-      // Keys are read in ascending byte order, so the kebab-case spelling first.
-      {R"({"pubkey": "k", "dangerousAcceptInvalidHostnames": true, "dangerous-accept-invalid-hostnames": 1})",
-       "invalid type: integer `1`, expected a boolean"},
-      {R"({"pubkey": "k", "windows": {"installMode": "quiet", "install-mode": "quiet"}})",
-       "duplicate field `installMode`"},
-      {R"({"pubkey": "k", "windows": {"installerArgs": [], "installer-args": []}})",
-       "duplicate field `installerArgs`"},
       // Endpoints must be https unless insecure transport is allowed.
       {R"({"pubkey": "k", "endpoints": ["http://a/"]})", kInsecure},
       {R"({"pubkey": "k", "endpoints": ["https://a/", "http://b/"]})", kInsecure},
@@ -137,16 +125,14 @@ TEST(UpdaterConfig, AllowsInsecureEndpointsOnlyWhenToldTo) {
            R"({"pubkey": "k", "endpoints": ["HTTPS://a/", "https://b/"]})",
            R"({"pubkey": "k", "endpoints": []})",
            R"({"pubkey": "k", "endpoints": ["http://a/"], "dangerousInsecureTransportProtocol": true})",
-           R"({"pubkey": "k", "endpoints": ["http://a/"], "dangerous-insecure-transport-protocol": true})",
        }) {
     auto config = read_updater_config(json::parse(text));
     EXPECT_TRUE(config.ok()) << text << ": " << config.error();
   }
 }
 
-TEST(UpdaterConfig, TheShippedSettingsReadBackAsCompiledIn) {
-  json shipped = shipped_updater_settings();
-  auto config = read_updater_config(shipped);
+TEST(UpdaterConfig, TheShippedSettingsAreTheCompiledInValues) {
+  auto config = shipped_updater_config();
   ASSERT_TRUE(config.ok()) << config.error();
   ASSERT_EQ(config->endpoints.size(), 1u);
   EXPECT_EQ(config->endpoints[0], Url::parse(settings::kUpdateEndpoint).value());
@@ -155,8 +141,10 @@ TEST(UpdaterConfig, TheShippedSettingsReadBackAsCompiledIn) {
   ASSERT_TRUE(config->windows.has_value());
   EXPECT_EQ(config->install_mode(), InstallMode::kPassive);
   EXPECT_TRUE(config->installer_args().empty());
-  EXPECT_EQ(shipped["windows"], json::parse(R"({"installMode": "passive"})"));
-  EXPECT_FALSE(shipped.contains("dangerousInsecureTransportProtocol"));
+  EXPECT_FALSE(config->dangerous_insecure_transport_protocol);
+  EXPECT_FALSE(config->dangerous_accept_invalid_certs);
+  EXPECT_FALSE(config->dangerous_accept_invalid_hostnames);
+  EXPECT_TRUE(check_updater_config(*config).ok());
 }
 
 }  // namespace

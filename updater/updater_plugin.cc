@@ -225,16 +225,16 @@ bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext>
   return set;
 }
 
-bridge::Plugin plugin(nlohmann::json settings) {
+bridge::Plugin plugin(Result<UpdaterConfig> settings) {
   return bridge::Plugin{
       .name = "updater",
       .member_script = packed::member_script(),
       .document_scripts = {},
       .setup = [settings = std::move(settings)](const bridge::PluginContext& context) -> Status {
-        auto config = read_updater_config(settings);
-        if (!config) return config.take_error();
+        if (!settings) return make_error(settings.error());
+        if (auto checked = check_updater_config(*settings); !checked) return checked.take_error();
         auto updater = std::make_shared<UpdaterContext>();
-        updater->config = std::move(*config);
+        updater->config = *settings;
         updater->version = context.app.version;
         updater->name = context.app.name;
         updater->process_args.assign(context.process_arguments.begin(), context.process_arguments.end());

@@ -36,9 +36,10 @@
 
 namespace zolvi::updater {
 
-// The plug-in the application registers, with the settings it reads and
-// checks at set-up (the compiled-in ones unless a test gives others).
-bridge::Plugin plugin(nlohmann::json settings = shipped_updater_settings());
+// The plug-in the application registers, with the settings it checks at
+// set-up (the compiled-in ones unless a test gives others); a failure to
+// build them, or settings check_updater_config() refuses, fail the set-up.
+bridge::Plugin plugin(Result<UpdaterConfig> settings = shipped_updater_config());
 
 // The whole check operation for one call: reads the options, builds the
 // checker, runs the check and, for a found release, adds it to `table` and

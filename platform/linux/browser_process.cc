@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/close_descriptors.h"
 #include "platform/system_error.h"
 
 extern char** environ;
@@ -19,17 +20,6 @@ namespace zolvi::platform {
 namespace {
 
 std::string system_error(const char* what) { return std::string(what) + ": " + last_system_error_text(); }
-
-// Closes every descriptor from `first` up; the child calls this between fork
-// and exec, so only system calls are used.
-void close_from(int first) {
-#ifdef SYS_close_range
-  if (syscall(SYS_close_range, first, ~0U, 0) == 0) return;
-#endif
-  long limit = sysconf(_SC_OPEN_MAX);
-  if (limit < 0 || limit > 65536) limit = 65536;
-  for (int fd = first; fd < limit; ++fd) close(fd);
-}
 
 }  // namespace
 
@@ -70,7 +60,7 @@ Result<std::unique_ptr<BrowserProcess>> BrowserProcess::launch(const std::string
     int error_out = error_output >= 0 ? fcntl(error_output, F_DUPFD, 10) : 2;
     if (command_in < 0 || reply_out < 0 || error_out < 0) _exit(127);
     if (dup2(command_in, 3) < 0 || dup2(reply_out, 4) < 0 || dup2(error_out, 2) < 0) _exit(127);
-    close_from(5);
+    close_descriptors_from(5);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(1);  // the client is already gone
     sigset_t none;

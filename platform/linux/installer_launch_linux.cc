@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,31 +9,19 @@
 #include "base/quoted_path.h"
 #include "base/windows_command_line.h"
 #include "platform/installer_launch.h"
+#include "platform/linux/executable_search.h"
 #include "platform/process.h"
 
 namespace zolvi::platform {
 
 namespace {
 
-// The first executable regular file named `wine` in a PATH folder. Empty
-// entries, which would mean the current folder, are skipped.
+// The first executable regular file named `wine` in an absolute PATH folder.
 std::optional<std::string> find_wine() {
+  static constexpr std::string_view kWine[] = {"wine"};
   const char* path = std::getenv("PATH");
   if (!path) return std::nullopt;
-  std::string_view rest = path;
-  while (true) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view folder = rest.substr(0, colon);
-    if (!folder.empty()) {
-      std::string candidate = std::string(folder) + "/wine";
-      struct stat info;
-      if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-          access(candidate.c_str(), X_OK) == 0)
-        return candidate;
-    }
-    if (colon == std::string_view::npos) return std::nullopt;
-    rest.remove_prefix(colon + 1);
-  }
+  return find_executable_on_path(path, kWine);
 }
 
 // One write, so that the line is not interleaved with other output.

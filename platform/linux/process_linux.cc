@@ -6,23 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/close_descriptors.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
 
 namespace zolvi::platform {
-
-namespace {
-
-// Closes every descriptor from 3 up but `keep`; between fork and exec only
-// async-signal-safe calls are allowed, so no directory listing.
-void close_inherited(int keep) {
-  const long limit = sysconf(_SC_OPEN_MAX);
-  for (int fd = 3; fd < (limit > 0 ? limit : 1024); ++fd) {
-    if (fd != keep) close(fd);
-  }
-}
-
-}  // namespace
 
 // The program runs as a grandchild that init adopts, so the client neither
 // waits for it nor leaves a zombie; a pipe closed by the exec reports whether
@@ -61,7 +49,7 @@ Status start_detached(const std::string& program, const std::vector<std::string>
       dup2(null, 1);
       if (null > 2) close(null);
     }
-    close_inherited(report[1]);
+    close_descriptors_from(3, report[1]);
     execvp(argv[0], argv.data());
     int error = errno;
     (void)!write(report[1], &error, sizeof error);

@@ -11,70 +11,12 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/linux/library_symbol.h"
+#include "platform/linux/gtk.h"
 #include "platform/progress_window.h"
 
 namespace zolvi::platform {
 
 namespace {
-
-// GTK 3's values of the enumerations used.
-constexpr int kGtkWindowToplevel = 0;
-constexpr int kGtkWinPosCenter = 1;
-constexpr int kGtkOrientationVertical = 1;
-constexpr int kGdkWindowTypeHintDialog = 1;
-
-struct Gtk {
-  int (*init_check)(int*, char***);
-  void* (*window_new)(int);
-  void (*window_set_title)(void*, const char*);
-  void (*window_set_default_size)(void*, int, int);
-  void (*window_set_resizable)(void*, int);
-  void (*window_set_position)(void*, int);
-  void (*window_set_type_hint)(void*, int);
-  void (*container_set_border_width)(void*, unsigned);
-  void (*container_add)(void*, void*);
-  void* (*box_new)(int, int);
-  void (*box_pack_start)(void*, void*, int, int, unsigned);
-  void* (*label_new)(const char*);
-  void* (*progress_bar_new)();
-  void (*progress_bar_set_fraction)(void*, double);
-  void (*progress_bar_set_text)(void*, const char*);
-  void (*progress_bar_set_show_text)(void*, int);
-  void (*progress_bar_pulse)(void*);
-  void (*widget_show_all)(void*);
-  void (*widget_hide)(void*);
-  void (*widget_destroy)(void*);
-  void (*main)();
-  unsigned (*idle_add)(int (*)(void*), void*);
-  unsigned long (*signal_connect_data)(void*, const char*, void (*)(), void*, void*, int);
-};
-
-bool load_gtk(Gtk& gtk) {
-  void* library = open_library("libgtk-3.so.0");
-  return load_symbol(library, "gtk_init_check", gtk.init_check) &&
-         load_symbol(library, "gtk_window_new", gtk.window_new) &&
-         load_symbol(library, "gtk_window_set_title", gtk.window_set_title) &&
-         load_symbol(library, "gtk_window_set_default_size", gtk.window_set_default_size) &&
-         load_symbol(library, "gtk_window_set_resizable", gtk.window_set_resizable) &&
-         load_symbol(library, "gtk_window_set_position", gtk.window_set_position) &&
-         load_symbol(library, "gtk_window_set_type_hint", gtk.window_set_type_hint) &&
-         load_symbol(library, "gtk_container_set_border_width", gtk.container_set_border_width) &&
-         load_symbol(library, "gtk_container_add", gtk.container_add) &&
-         load_symbol(library, "gtk_box_new", gtk.box_new) &&
-         load_symbol(library, "gtk_box_pack_start", gtk.box_pack_start) &&
-         load_symbol(library, "gtk_label_new", gtk.label_new) &&
-         load_symbol(library, "gtk_progress_bar_new", gtk.progress_bar_new) &&
-         load_symbol(library, "gtk_progress_bar_set_fraction", gtk.progress_bar_set_fraction) &&
-         load_symbol(library, "gtk_progress_bar_set_text", gtk.progress_bar_set_text) &&
-         load_symbol(library, "gtk_progress_bar_set_show_text", gtk.progress_bar_set_show_text) &&
-         load_symbol(library, "gtk_progress_bar_pulse", gtk.progress_bar_pulse) &&
-         load_symbol(library, "gtk_widget_show_all", gtk.widget_show_all) &&
-         load_symbol(library, "gtk_widget_hide", gtk.widget_hide) &&
-         load_symbol(library, "gtk_widget_destroy", gtk.widget_destroy) &&
-         load_symbol(library, "gtk_main", gtk.main) && load_symbol(library, "g_idle_add", gtk.idle_add) &&
-         load_symbol(library, "g_signal_connect_data", gtk.signal_connect_data);
-}
 
 // GTK's thread and the work queued for it. Made when the first window opens
 // and kept for the rest of the process (never destroyed, so that no exit
@@ -105,15 +47,15 @@ class Desktop {
  private:
   enum class State { kStarting, kRunning, kUnavailable };
 
+  explicit Desktop(const Gtk& gtk) : gtk_(gtk) {}
+
   static Desktop* start() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!x11 || !*x11) && (!wayland || !*wayland)) return nullptr;
-    auto* desktop = new Desktop;
-    if (!load_gtk(desktop->gtk_)) {
-      delete desktop;
-      return nullptr;
-    }
+    const Gtk* gtk = load_gtk();
+    if (!gtk) return nullptr;
+    auto* desktop = new Desktop(*gtk);
     std::thread([desktop] { desktop->run(); }).detach();
     return desktop;
   }
@@ -150,7 +92,7 @@ class Desktop {
     return 0;
   }
 
-  Gtk gtk_{};
+  const Gtk& gtk_;
   std::mutex mutex_;
   State state_ = State::kStarting;
   std::deque<Work> queue_;
@@ -168,11 +110,7 @@ int on_delete(void* window, void* /*event*/, void* gtk) {
 
 struct ProgressWindow::Impl {
   Desktop* desktop;
-  std::mutex mutex;
-  std::uint64_t received = 0;
-  std::optional<std::uint64_t> total;
-  bool update_queued = false;
-  bool closed = false;
+  Figures figures;
   // GTK's thread only.
   void* window = nullptr;
   void* bar = nullptr;
@@ -206,10 +144,10 @@ void show_figures(const Gtk& gtk, ProgressWindow::Impl& impl) {
   std::uint64_t received;
   std::optional<std::uint64_t> total;
   {
-    std::lock_guard lock(impl.mutex);
-    received = impl.received;
-    total = impl.total;
-    impl.update_queued = false;
+    std::lock_guard lock(impl.figures.mutex);
+    received = impl.figures.received;
+    total = impl.figures.total;
+    impl.figures.showing_due = false;
   }
   if (!impl.bar) return;
   if (total && *total > 0) {
@@ -226,43 +164,27 @@ void show_figures(const Gtk& gtk, ProgressWindow::Impl& impl) {
 
 std::unique_ptr<ProgressWindow> ProgressWindow::open(const std::string& title, const std::string& version) {
   Desktop* desktop = Desktop::get();
-  if (!desktop) return std::unique_ptr<ProgressWindow>(new ProgressWindow(nullptr));
+  if (!desktop) return std::unique_ptr<ProgressWindow>(new ProgressWindow(nullptr, nullptr));
   auto impl = std::make_shared<Impl>();
   impl->desktop = desktop;
   desktop->post([impl, title, version](const Gtk& gtk) {
     // A window closed before GTK got to it is not made at all.
     bool closed;
     {
-      std::lock_guard lock(impl->mutex);
-      closed = impl->closed;
+      std::lock_guard lock(impl->figures.mutex);
+      closed = impl->figures.closed;
     }
     if (!closed) create(gtk, *impl, title, version);
   });
-  return std::unique_ptr<ProgressWindow>(new ProgressWindow(std::move(impl)));
+  Figures* figures = &impl->figures;
+  return std::unique_ptr<ProgressWindow>(new ProgressWindow(std::move(impl), figures));
 }
 
-ProgressWindow::~ProgressWindow() { close(); }
-
-void ProgressWindow::set(std::uint64_t received, std::optional<std::uint64_t> total) {
-  if (!impl_) return;
-  {
-    std::lock_guard lock(impl_->mutex);
-    if (impl_->closed) return;
-    impl_->received = received;
-    impl_->total = total;
-    if (impl_->update_queued) return;
-    impl_->update_queued = true;
-  }
+void ProgressWindow::show_latest() {
   impl_->desktop->post([impl = impl_](const Gtk& gtk) { show_figures(gtk, *impl); });
 }
 
-void ProgressWindow::close() {
-  if (!impl_) return;
-  {
-    std::lock_guard lock(impl_->mutex);
-    if (impl_->closed) return;
-    impl_->closed = true;
-  }
+void ProgressWindow::take_away() {
   impl_->desktop->post([impl = impl_](const Gtk& gtk) {
     if (impl->window) gtk.widget_destroy(impl->window);
     impl->window = nullptr;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/progress_window.h"
+#include "platform/testing/child_report.h"
 
 namespace zolvi::platform {
 namespace {
@@ -24,26 +25,9 @@ namespace {
 // Runs `body` in a child and returns what it reported: "" when every check
 // in it held, else the first failure.
 std::string in_child(const std::function<std::string()>& body) {
-  int report[2];
-  if (pipe(report) != 0) return "pipe failed";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(report[0]);
-    const std::string text = body();
-    (void)!write(report[1], text.data(), text.size());
-    std::_Exit(0);
-  }
-  close(report[1]);
-  std::string text;
-  char buffer[512];
-  ssize_t got;
-  while ((got = read(report[0], buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<std::size_t>(got));
-  close(report[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += " (the child did not end normally)";
-  return text;
+  testing::ChildReport report = testing::run_in_child(body);
+  if (report.exit_status != 0) report.text += " (the child did not end normally)";
+  return report.text;
 }
 
 // Standard output of a command, or none when it failed.

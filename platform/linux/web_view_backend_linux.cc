@@ -26,6 +26,7 @@
 
 #include "base/base64.h"
 #include "base/shell_words.h"
+#include "base/strings.h"
 #include "platform/linux/browser_process.h"
 #include "platform/linux/devtools_pipe.h"
 #include "platform/linux/runtime_log.h"
@@ -72,19 +73,10 @@ std::vector<std::string> fixed_flags(const std::string& user_data_folder) {
 
 // Percent-encodes what a URL's path may not hold as is; enough for a title.
 std::string encode_for_data_url(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) ||
-        std::string_view("-._~!$'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return percent_encode(text, [](unsigned char c) {
+    return !std::isalnum(c) &&
+           std::string_view("-._~!$'()*+,;=:@").find(static_cast<char>(c)) == std::string_view::npos;
+  });
 }
 
 std::string_view text_member(const json& object, const char* name) {

@@ -6,20 +6,9 @@
 
 #include "platform/app_data.h"
 #include "platform/windows/hresult_text.h"
+#include "platform/windows/utf16.h"
 
 namespace zolvi::platform {
-
-namespace {
-
-std::string to_utf8(const wchar_t* text) {
-  int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string out(static_cast<std::size_t>(size - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  return out;
-}
-
-}  // namespace
 
 Result<std::string> local_app_data_folder() {
   PWSTR path = nullptr;

@@ -4,22 +4,9 @@
 #include <system_error>
 
 #include "platform/executable_path.h"
+#include "platform/windows/utf16.h"
 
 namespace zolvi::platform {
-namespace {
-
-std::string to_utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                   nullptr, nullptr);
-  std::string out(size, '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                        nullptr);
-  return out;
-}
-
-}  // namespace
-
 Result<std::string> current_executable_path() {
   // GetModuleFileNameW truncates silently, so grow until the path fits.
   std::wstring buffer(MAX_PATH, L'\0');

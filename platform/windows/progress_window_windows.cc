@@ -42,12 +42,8 @@ HWND find_main_window() {
 }  // namespace
 
 struct ProgressWindow::Impl {
-  std::mutex mutex;
+  Figures figures;
   std::condition_variable wake;
-  std::uint64_t received = 0;
-  std::optional<std::uint64_t> total;
-  bool changed = false;
-  bool closed = false;
 };
 
 namespace {
@@ -69,12 +65,13 @@ void run_taskbar(std::shared_ptr<ProgressWindow::Impl> impl) {
     std::uint64_t received;
     std::optional<std::uint64_t> total;
     {
-      std::unique_lock lock(impl->mutex);
-      impl->wake.wait(lock, [&] { return impl->changed || impl->closed; });
-      if (impl->closed) break;
-      impl->changed = false;
-      received = impl->received;
-      total = impl->total;
+      ProgressWindow::Figures& figures = impl->figures;
+      std::unique_lock lock(figures.mutex);
+      impl->wake.wait(lock, [&] { return figures.showing_due || figures.closed; });
+      if (figures.closed) break;
+      figures.showing_due = false;
+      received = figures.received;
+      total = figures.total;
     }
     if (total && *total > 0) {
       taskbar->SetProgressState(window, TBPF_NORMAL);
@@ -96,33 +93,14 @@ std::unique_ptr<ProgressWindow> ProgressWindow::open(const std::string&, const s
     // state until it has taken the progress away.
     std::thread(run_taskbar, impl).detach();
   } catch (const std::system_error&) {
-    return std::unique_ptr<ProgressWindow>(new ProgressWindow(nullptr));
+    return std::unique_ptr<ProgressWindow>(new ProgressWindow(nullptr, nullptr));
   }
-  return std::unique_ptr<ProgressWindow>(new ProgressWindow(std::move(impl)));
+  Figures* figures = &impl->figures;
+  return std::unique_ptr<ProgressWindow>(new ProgressWindow(std::move(impl), figures));
 }
 
-ProgressWindow::~ProgressWindow() { close(); }
+void ProgressWindow::show_latest() { impl_->wake.notify_one(); }
 
-void ProgressWindow::set(std::uint64_t received, std::optional<std::uint64_t> total) {
-  if (!impl_) return;
-  {
-    std::lock_guard lock(impl_->mutex);
-    if (impl_->closed) return;
-    impl_->received = received;
-    impl_->total = total;
-    impl_->changed = true;
-  }
-  impl_->wake.notify_one();
-}
-
-void ProgressWindow::close() {
-  if (!impl_) return;
-  {
-    std::lock_guard lock(impl_->mutex);
-    if (impl_->closed) return;
-    impl_->closed = true;
-  }
-  impl_->wake.notify_one();
-}
+void ProgressWindow::take_away() { impl_->wake.notify_one(); }
 
 }  // namespace zolvi::platform

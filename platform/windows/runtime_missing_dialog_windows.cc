@@ -7,17 +7,11 @@
 #include <string>
 
 #include "platform/runtime_missing_dialog.h"
+#include "platform/windows/utf16.h"
 
 namespace zolvi::platform {
 
 namespace {
-
-std::wstring widen(std::string_view text) {
-  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
 
 HRESULT CALLBACK on_notification(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
   if (notification == TDN_HYPERLINK_CLICKED) {
@@ -29,10 +23,10 @@ HRESULT CALLBACK on_notification(HWND, UINT notification, WPARAM, LPARAM lparam,
 }  // namespace
 
 void show_runtime_missing_dialog() {
-  std::wstring address = widen(kRuntimeDownloadAddress);
-  std::wstring content = widen(kRuntimeMissingBeforeLink) + L"<a href=\"" + address + L"\">" + address + L"</a>" +
-                         widen(kRuntimeMissingAfterLink);
-  std::wstring title = widen(kRuntimeMissingTitle);
+  std::wstring address = to_wide_lossy(kRuntimeDownloadAddress);
+  std::wstring content = to_wide_lossy(kRuntimeMissingBeforeLink) + L"<a href=\"" + address + L"\">" +
+                         address + L"</a>" + to_wide_lossy(kRuntimeMissingAfterLink);
+  std::wstring title = to_wide_lossy(kRuntimeMissingTitle);
 
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;

@@ -25,6 +25,17 @@ inline Result<std::wstring> to_wide(std::string_view text) {
   return wide;
 }
 
+// Invalid UTF-8 becomes U+FFFD: for texts that are only shown or handed on,
+// never for a name to act on.
+inline std::wstring to_wide_lossy(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+// A lone surrogate becomes U+FFFD.
 inline std::string to_utf8(std::wstring_view wide) {
   if (wide.empty()) return std::string();
   const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,

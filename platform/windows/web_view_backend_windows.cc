@@ -38,6 +38,7 @@
 #include <optional>
 #include <string>
 
+#include "base/url.h"
 #include "platform/system_error.h"
 #include "platform/web_view_backend.h"
 #include "platform/windows/binding_shim.h"
@@ -89,16 +90,6 @@ std::wstring widen(std::string_view text) {
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
   return wide;
-}
-
-// scheme://host[:port] of an http(s) address, or "" for anything else, as
-// the host compares them.
-std::string http_origin(std::string_view url) {
-  const std::size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return {};
-  const std::string_view scheme = url.substr(0, scheme_end);
-  if (scheme != "http" && scheme != "https") return {};
-  return std::string(url.substr(0, url.find_first_of("/?#", scheme_end + 3)));
 }
 
 const wchar_t* reason_phrase(int status) {
@@ -696,7 +687,7 @@ Status WindowsBackend::set_up_web_view(View& view, std::function<void()> then) {
           [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
             LPWSTR uri = nullptr;
             if (FAILED(args->get_Uri(&uri))) return S_OK;
-            if (http_origin(take_text(uri)) == "http://" + local_host_) open_local_window(args);
+            if (origin_of(take_text(uri)) == "http://" + local_host_) open_local_window(args);
             return S_OK;
           })
           .Get(),
@@ -937,7 +928,7 @@ void WindowsBackend::on_message(View& view, const std::string& frame_id,
 
   // A document the frame did not show before: a new context, and the last
   // one's is gone.
-  std::string origin = http_origin(source);
+  std::string origin = origin_of(source);
   if (frame.context == 0 || frame.document != *document || frame.origin != origin) {
     retire_context(view, frame_id);
     frame.context = next_context_++;

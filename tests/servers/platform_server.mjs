@@ -20,7 +20,7 @@
 
 import { pathToFileURL } from "node:url";
 
-import { createTestHttpsServer, defaultCertDir } from "./tls.mjs";
+import { createTestHttpsServer, defaultCertDir, listenOnLoopback } from "./tls.mjs";
 
 export const LOCAL_ORIGIN = "http://zolvi.localhost";
 const BODY_RECORD_LIMIT = 1024 * 1024;
@@ -81,14 +81,7 @@ export class PlatformServer {
   }
 
   async listen(port, lifetimeMs) {
-    await new Promise((resolve, reject) => {
-      this.#server.once("error", reject);
-      this.#server.listen(port, "127.0.0.1", () => {
-        this.#server.off("error", reject);
-        resolve();
-      });
-    });
-    this.port = this.#server.address().port;
+    this.port = await listenOnLoopback(this.#server, port);
     this.#lifetimeTimer = setTimeout(() => this.stop(), lifetimeMs);
     this.#lifetimeTimer.unref();
     return this;

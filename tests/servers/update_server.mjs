@@ -72,7 +72,7 @@ import net from "node:net";
 import { Readable } from "node:stream";
 import { pathToFileURL } from "node:url";
 
-import { createTestHttpsServer, defaultCertDir } from "./tls.mjs";
+import { createTestHttpsServer, defaultCertDir, listenOnLoopback } from "./tls.mjs";
 
 function matches(rule, url) {
   if (rule.path === undefined) return true;
@@ -127,14 +127,7 @@ export class UpdateServer {
   }
 
   async listen(port, lifetimeMs) {
-    await new Promise((resolve, reject) => {
-      this.#server.once("error", reject);
-      this.#server.listen(port, "127.0.0.1", () => {
-        this.#server.off("error", reject);
-        resolve();
-      });
-    });
-    this.port = this.#server.address().port;
+    this.port = await listenOnLoopback(this.#server, port);
     this.#lifetimeTimer = setTimeout(() => this.stop(), lifetimeMs);
     this.#lifetimeTimer.unref();
     return this;

@@ -1,9 +1,9 @@
-#include "updater/bundle_type.h"
+#include "base/bundle_type.h"
 
 #include <cstddef>
 #include <string>
 
-namespace zolvi::updater {
+namespace zolvi {
 namespace {
 
 constexpr std::size_t kMarkerLength = 27;
@@ -55,4 +55,4 @@ BundleType current_bundle_type() {
   return bundle_type_from_marker(marker);
 }
 
-}  // namespace zolvi::updater
+}  // namespace zolvi

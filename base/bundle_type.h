@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace zolvi::updater {
+namespace zolvi {
 
 enum class BundleType { kDeb, kRpm, kAppImage, kMsi, kNsis, kUnknown };
 
@@ -23,4 +23,4 @@ BundleType bundle_type_from_marker(std::string_view marker);
 // The packaging kind of this executable, read from its marker.
 BundleType current_bundle_type();
 
-}  // namespace zolvi::updater
+}  // namespace zolvi

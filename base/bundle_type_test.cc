@@ -1,10 +1,10 @@
-#include "updater/bundle_type.h"
+#include "base/bundle_type.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace zolvi::updater {
+namespace zolvi {
 namespace {
 
 TEST(BundleType, DecodesEveryPackagingCode) {
@@ -46,4 +46,4 @@ TEST(BundleType, ReadsAnyOtherMarkerAsUnknown) {
 TEST(BundleType, ThisBuildIsMarkedNsis) { EXPECT_EQ(current_bundle_type(), BundleType::kNsis); }
 
 }  // namespace
-}  // namespace zolvi::updater
+}  // namespace zolvi

@@ -1,0 +1,74 @@
+// The web view host's table of the pages' execution contexts and the
+// addresses of their frames, fed by the backend's reports (it is the host's
+// WebViewEvents). It decides, the same on every system, which context a
+// binding call comes from and which frame address it may claim; the backend
+// only reports. Only web_view_host.cc and tests include this. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/web_view_backend.h"
+#include "platform/web_view_host.h"
+
+namespace zolvi::platform {
+
+using BindingHandlers = std::map<std::string, BindingHandler, std::less<>>;
+
+class ContextTable final : public WebViewEvents {
+ public:
+  // `bindings` are the host's; they outlive the table.
+  explicit ContextTable(const BindingHandlers& bindings) : bindings_(bindings) {}
+
+  // Answers the requests for the local origin; none answers 404.
+  LocalRequestHandler local_content;
+
+  void context_created(const std::string& scope, std::int64_t context, std::string frame,
+                       std::string origin) override;
+  void context_destroyed(const std::string& scope, std::int64_t context) override;
+  void contexts_cleared(const std::string& scope) override;
+  void scope_closed(const std::string& scope) override;
+  void frame_address(const std::string& scope, const std::string& frame, std::string url) override;
+  // Hands the call to the binding's handler with the calling context and,
+  // when the frame's address and the context's origin agree, that address.
+  // A binding or context never made is ignored.
+  void binding_called(const std::string& scope, std::int64_t context, std::string_view name,
+                      std::string payload) override;
+  HttpReply local_request(std::string_view url) override;
+
+  // Where a context the host handed out lives in the runtime; none once it
+  // is gone.
+  struct RuntimeContext {
+    std::string scope;
+    std::int64_t context = 0;
+  };
+  std::optional<RuntimeContext> find(const ContextHandle& handle) const;
+
+ private:
+  struct Scope {
+    std::map<std::int64_t, std::uint64_t> contexts;  // runtime context id → handle
+    std::map<std::string, std::string> frames;       // frame id → address
+  };
+  struct Context {
+    std::string scope;
+    std::int64_t context = 0;
+    std::string frame;
+    std::string origin;  // the context's security origin as the runtime reports it
+  };
+
+  // Whether `frame` of the scope is known and shows a document that a
+  // context with `origin` can belong to: its address has that origin, or is
+  // not an http(s) address at all (about:blank, data:, whose contexts' calls
+  // are judged by that address).
+  static bool shows_origin(const Scope& scope, const std::string& frame, const std::string& origin);
+
+  const BindingHandlers& bindings_;
+  std::map<std::string, Scope> scopes_;
+  std::map<std::uint64_t, Context> contexts_;
+  std::uint64_t next_handle_ = 1;
+};
+
+}  // namespace zolvi::platform
