@@ -99,12 +99,14 @@ int main(int argc, char** argv) {
   const std::string url = (*server)->origin() + "/api/updates/windows/x86_64/0.2.0";
 
   bridge::ResourceTable table;
+  // One transfer loop for every check, as the page's check operations share one.
+  updater::TransferLoop transfers;
   std::vector<double> check_ms;
   std::vector<double> bare_ms;
   std::size_t bytes = 0;
   auto time_check = [&] {
     auto start = Clock::now();
-    auto answer = updater::check_for_update(app, nlohmann::json::object(), table);
+    auto answer = updater::check_for_update(app, nlohmann::json::object(), table, transfers);
     check_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     if (!answer || answer->is_null()) {
       std::fprintf(stderr, "check failed: %s\n", answer ? "no update" : answer.error().c_str());

@@ -138,15 +138,19 @@ UpdateChecker::Answer UpdateChecker::answer_to(const Request& request, Result<Ht
   return {Found{std::move(*read), std::move(*reply)}};
 }
 
-Result<std::optional<ReleaseHandle>> UpdateChecker::check() const {
-  // The same walk over the endpoints as check_on, on a loop of this call's
-  // own; the loop ends when the call returns.
+Result<std::optional<ReleaseHandle>> UpdateChecker::check(TransferLoop& loop) const {
+  // The same walk over the endpoints as check_on, waited for.
   std::promise<Result<std::optional<ReleaseHandle>>> outcome;
   std::future<Result<std::optional<ReleaseHandle>>> found = outcome.get_future();
-  TransferLoop loop;
   check_on(loop,
            [&outcome](Result<std::optional<ReleaseHandle>> result) { outcome.set_value(std::move(result)); });
   return found.get();
+}
+
+Result<std::optional<ReleaseHandle>> UpdateChecker::check() const {
+  // The loop ends when the call returns.
+  TransferLoop loop;
+  return check(loop);
 }
 
 // A check on a TransferLoop between its requests.

@@ -45,8 +45,11 @@ class UpdateChecker {
   using Done = std::function<void(Result<std::optional<ReleaseHandle>> found)>;
   void check_on(TransferLoop& loop, Done done) const;
 
-  // check_on() on a loop of its own, waiting for the outcome: blocks the
-  // calling thread on the network.
+  // check_on() and a wait for the outcome: blocks the calling thread, which
+  // must not be `loop`'s, on the network.
+  Result<std::optional<ReleaseHandle>> check(TransferLoop& loop) const;
+
+  // check() on a loop of its own, for a program that makes one check.
   Result<std::optional<ReleaseHandle>> check() const;
 
   std::string_view arch() const { return arch_; }
