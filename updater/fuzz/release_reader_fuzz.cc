@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (release->pub_date && !format_rfc3339(*release->pub_date)) std::abort();
-  auto entry = resolve_platform(*release, "windows", "x86_64", std::nullopt, BundleType::kNsis);
+  auto entry = resolve_platform(*release, "windows", "x86_64", std::nullopt, zolvi::BundleType::kNsis);
   if (!entry && entry.error().empty()) std::abort();
   return 0;
 }
