@@ -19,6 +19,11 @@ namespace zolvi::platform {
 // they were. Null when the memory cannot be had; `block` is then unchanged.
 void* grow_block(void* block, std::size_t used, std::size_t size);
 
+// Asks for the block's pages to come in large pages where the system offers
+// them, for a block about to be filled whole: far fewer page faults while it
+// fills. A hint; nothing happens where there is none.
+void prefer_large_pages(void* block, std::size_t size);
+
 // Gives back a block that grow_block returned; null does nothing.
 void free_block(void* block);
 

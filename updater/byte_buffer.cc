@@ -64,6 +64,16 @@ AppendResult ByteBuffer::append(std::span<const std::uint8_t> bytes) {
   return AppendResult::kAppended;
 }
 
+AppendResult ByteBuffer::reserve(std::size_t capacity) {
+  if (capacity <= capacity_) return AppendResult::kAppended;
+  void* grown = platform::grow_block(data_, size_, capacity);
+  if (!grown) return AppendResult::kOutOfMemory;
+  data_ = static_cast<std::uint8_t*>(grown);
+  capacity_ = capacity;
+  platform::prefer_large_pages(data_, capacity_);
+  return AppendResult::kAppended;
+}
+
 AppendResult ByteBuffer::append(std::string_view bytes) {
   return append(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }

@@ -44,6 +44,11 @@ class ByteBuffer {
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
 
+  // Makes room for `capacity` bytes in one step, in large pages where the
+  // system has them, for a package whose length is known before it arrives.
+  // kOutOfMemory leaves the buffer as it was.
+  [[nodiscard]] AppendResult reserve(std::size_t capacity);
+
   // Gives the memory back; the buffer is empty afterwards.
   void release();
 

@@ -69,6 +69,29 @@ TEST(ByteBuffer, GrowsAPackageSizedBlockWithoutACopy) {
   (void)first_block;
 }
 
+// A package of a known length gets its block at once: filling it never
+// grows or moves it, and a block that cannot be had changes nothing.
+TEST(ByteBuffer, ReservesAKnownLengthInOneBlock) {
+  ByteBuffer buffer;
+  ASSERT_EQ(buffer.append(std::string_view("head")), AppendResult::kAppended);
+  constexpr std::size_t kLength = 24u << 20;
+  ASSERT_EQ(buffer.reserve(kLength), AppendResult::kAppended);
+  EXPECT_EQ(buffer.capacity(), kLength);
+  EXPECT_EQ(text_of(buffer), "head");
+  const std::uint8_t* block = buffer.data();
+  std::vector<std::uint8_t> chunk(16 * 1024, 7);
+  while (buffer.size() + chunk.size() <= kLength) ASSERT_EQ(buffer.append(chunk), AppendResult::kAppended);
+  EXPECT_EQ(buffer.data(), block) << "the block moved while it filled";
+  EXPECT_EQ(buffer.capacity(), kLength);
+  EXPECT_EQ(buffer.bytes()[4], 7);
+
+  EXPECT_EQ(buffer.reserve(1), AppendResult::kAppended) << "a smaller size is already there";
+  EXPECT_EQ(buffer.capacity(), kLength);
+  EXPECT_EQ(buffer.reserve(std::numeric_limits<std::size_t>::max() / 2), AppendResult::kOutOfMemory);
+  EXPECT_EQ(buffer.capacity(), kLength);
+  EXPECT_EQ(buffer.data(), block);
+}
+
 TEST(ByteBuffer, RefusesWhatCannotBeHadAndKeepsWhatItHolds) {
   ByteBuffer buffer;
   ASSERT_EQ(buffer.append(std::string_view("held")), AppendResult::kAppended);

@@ -119,9 +119,12 @@ namespace {
 
 // One package on its way in: the sink's state, kept beside the request.
 struct Incoming {
-  Incoming(const ReleaseHandle& release, DownloadProgress report)
-      : progress(std::move(report)), buffer(digest_while_arriving(release)) {}
+  Incoming(const ReleaseHandle& release, const DownloadOptions& options, DownloadProgress report)
+      : progress(std::move(report)),
+        ceiling(options.limits.max_package_bytes),
+        buffer(digest_while_arriving(release)) {}
   DownloadProgress progress;
+  std::uint64_t ceiling;
   int status = 0;
   std::optional<std::uint64_t> content_length;
   bool out_of_memory = false;
@@ -144,6 +147,13 @@ struct Incoming {
               // Outside 2xx nothing of the body is read and nothing reported.
               if (status < 200 || status > 299) return BodyAction::kStop;
               if (auto value = head.header("content-length")) content_length = parse_content_length(*value);
+              // A length past the ceiling has failed the transfer before
+              // this; one block of the announced size takes no growth.
+              if (content_length && *content_length > 0 && *content_length <= ceiling &&
+                  buffer.reserve(static_cast<std::size_t>(*content_length)) == AppendResult::kOutOfMemory) {
+                out_of_memory = true;
+                return BodyAction::kStop;
+              }
               return BodyAction::kContinue;
             },
         .on_chunk =
@@ -194,7 +204,7 @@ Result<ByteBuffer> download_release(const ReleaseHandle& release, const Download
   auto client = HttpClient::create(
       transport_options(release.config, release.proxy, options.timeout, options.limits, BodyKind::kPackage));
   if (!client) return client.take_error();
-  Incoming incoming(release, progress);
+  Incoming incoming(release, options, progress);
   auto head = (*client)->get(release.download_url, request_headers(release.headers), incoming.sink());
   auto package = incoming.outcome(std::move(head), release.download_url);
   if (!package) return package.take_error();
@@ -207,7 +217,7 @@ void transfer_release_on(TransferLoop& loop, const ReleaseHandle& release, const
   auto client = HttpClient::create(
       transport_options(release.config, release.proxy, options.timeout, options.limits, BodyKind::kPackage));
   if (!client) return done(client.take_error());
-  auto incoming = std::make_shared<Incoming>(release, std::move(progress));
+  auto incoming = std::make_shared<Incoming>(release, options, std::move(progress));
   HttpClient::start(
       std::move(*client), loop, release.download_url, request_headers(release.headers), incoming->sink(),
       [incoming, address = release.download_url, done = std::move(done)](Result<HttpResponseHead> head) {

@@ -75,6 +75,12 @@ PackageBuffer::~PackageBuffer() {
   if (digesting_) digesting_->stop(true);
 }
 
+AppendResult PackageBuffer::reserve(std::size_t capacity) {
+  if (!digesting_) return bytes_.reserve(capacity);
+  std::lock_guard lock(digesting_->moving);
+  return bytes_.reserve(capacity);
+}
+
 AppendResult PackageBuffer::append(std::string_view chunk) {
   if (!digesting_) return bytes_.append(chunk);
   AppendResult result;

@@ -41,6 +41,10 @@ class PackageBuffer {
   PackageBuffer(const PackageBuffer&) = delete;
   PackageBuffer& operator=(const PackageBuffer&) = delete;
 
+  // Makes room for a package of a length known ahead; as ByteBuffer::reserve.
+  // Before the first append only.
+  [[nodiscard]] AppendResult reserve(std::size_t capacity);
+
   // Appends `chunk` at the end; as ByteBuffer::append.
   [[nodiscard]] AppendResult append(std::string_view chunk);
 

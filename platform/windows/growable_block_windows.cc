@@ -42,6 +42,9 @@ void* grow_block(void* block, std::size_t used, std::size_t size) {
   return moved;
 }
 
+// Large pages on Windows need a privilege users do not have.
+void prefer_large_pages(void* /*block*/, std::size_t /*size*/) {}
+
 void free_block(void* block) {
   if (block) VirtualFree(block, 0, MEM_RELEASE);
 }
