@@ -5,8 +5,10 @@
 // never by allocating a second block and copying into it, so a package of N
 // bytes never needs 2N at any moment. Capacity grows by half of what is held,
 // which keeps the number of growths logarithmic; pages of capacity not yet
-// written are not resident. Nothing is reserved from a length a server
-// announced.
+// written are not resident. A package whose length the server announced (the
+// download keeps it under the package ceiling first) gets its whole block at
+// once with reserve(); its pages too come only as they are written, so a
+// length announced and never sent costs address space, not memory.
 //
 // Appending reports a failure to get memory instead of throwing or ending the
 // process; the bytes held stay as they were. Move-only; one thread at a time.
