@@ -193,11 +193,12 @@ TEST_F(Minisign, ADigestTakenOnTheWayInIsCheckedLikeTheData) {
 TEST_F(Minisign, ReadsTheFieldsMinisignWrote) {
   auto key = read_public_key(b64(key_a_));
   ASSERT_TRUE(key.ok()) << key.error();
-  // The comment names the key id as a little-endian 64-bit number.
+  // The comment names the key id as a little-endian 64-bit number, in hex
+  // without leading zeros.
   char hex[17];
   std::uint64_t id = 0;
   for (std::size_t i = 0; i < key->key_id.size(); ++i) id |= std::uint64_t{key->key_id[i]} << (8 * i);
-  std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(id));
+  std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(id));
   EXPECT_EQ(line_of(key_a_, 0), std::string("untrusted comment: minisign public key ") + hex);
 
   for (const auto* file : {&prehashed_, &legacy_}) {
