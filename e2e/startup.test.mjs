@@ -11,6 +11,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { connectCdp, consoleText } from "./lib/cdp.mjs";
 import { LOCAL_ORIGIN, spawnClient, startClient, testBrowserArgs } from "./lib/client.mjs";
 import { UPDATE_PORT } from "./lib/settings.mjs";
 
@@ -248,30 +249,38 @@ describe("two clients with one profile", { skip: !hasDisplay }, () => {
     const checkLine = `[update] Check failed: error sending request for url (https://127.0.0.1:${UPDATE_PORT}/api/updates/windows/x86_64/0.2.0)`;
     const profileDir = tempDir("zolvi-early-");
     const first = await startClient({ profileDir, headless: false });
+    // Every new window is held before its first document until it has the
+    // burst script and its console is heard.
+    const cdp = await connectCdp(first.endpoint);
     try {
-      const context = first.browser.contexts()[0];
-      await context.addInitScript(
-        ({ origin, count }) => {
-          if (location.origin !== origin) return;
-          const burst = () => {
-            window.__earlyCalls = Array.from({ length: count }, () =>
-              window.ScriptBridge.core.invoke("plugin:app|version"),
-            );
-          };
-          // The client's bridge scripts may run before or after this one.
-          if (window.ScriptBridge) burst();
-          else setTimeout(burst, 0);
-        },
-        { origin: LOCAL_ORIGIN, count: BURST },
-      );
-      const known = new Set(context.pages());
-      const updateLines = new Map();
-      context.on("page", (page) => {
-        updateLines.set(page, []);
-        page.on("console", (message) => {
-          if (message.text().startsWith("[update]")) updateLines.get(page).push(message.text());
-        });
+      const burst = `(${(origin, count) => {
+        if (location.origin !== origin) return;
+        const burst = () => {
+          window.__earlyCalls = Array.from({ length: count }, () =>
+            window.ScriptBridge.core.invoke("plugin:app|version"),
+          );
+        };
+        // The client's bridge scripts may run before or after this one.
+        if (window.ScriptBridge) burst();
+        else setTimeout(burst, 0);
+      }})(${JSON.stringify(LOCAL_ORIGIN)}, ${BURST})`;
+      const windows = new Map(); // target id → { session, updateLines }
+      cdp.on("Target.attachedToTarget", async ({ sessionId, targetInfo, waitingForDebugger }) => {
+        if (targetInfo.type === "page") {
+          windows.set(targetInfo.targetId, { session: sessionId, updateLines: [] });
+          await cdp.send("Page.enable", {}, sessionId);
+          await cdp.send("Runtime.enable", {}, sessionId);
+          await cdp.send("Page.addScriptToEvaluateOnNewDocument", { source: burst }, sessionId);
+        }
+        if (waitingForDebugger) await cdp.send("Runtime.runIfWaitingForDebugger", {}, sessionId);
       });
+      cdp.on("Runtime.consoleAPICalled", (params, sessionId) => {
+        const text = consoleText(params);
+        if (!text.startsWith("[update]")) return;
+        for (const window of windows.values()) if (window.session === sessionId) window.updateLines.push(text);
+      });
+      await cdp.send("Target.setAutoAttach", { autoAttach: true, waitForDebuggerOnStart: true, flatten: true });
+      const known = new Set(await cdp.localWindows());
 
       for (let start = 1; start <= STARTS; start++) {
         const second = spawnClient({
@@ -279,16 +288,16 @@ describe("two clients with one profile", { skip: !hasDisplay }, () => {
           env: { WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: testBrowserArgs({ headless: false }).join(" ") },
         });
         assert.equal(await second.exited, 0, `start ${start} ended with its own status`);
-        let page;
-        await waitUntil(() => {
-          page = context.pages().find((p) => !known.has(p) && p.url().startsWith(`${LOCAL_ORIGIN}/`));
-          return page;
+        let target;
+        await waitUntil(async () => {
+          target = (await cdp.localWindows()).find((id) => !known.has(id) && windows.has(id));
+          return target;
         }, `start ${start}'s start page`);
-        known.add(page);
-        await page.waitForLoadState("load");
-        await waitUntil(() => updateLines.get(page)?.length > 0, `start ${start}'s update check to be answered`);
-        assert.deepEqual(updateLines.get(page), [checkLine], `start ${start}: the start page's own check`);
-        const outcomes = await page.evaluate(async () => {
+        known.add(target);
+        const window = windows.get(target);
+        await waitUntil(() => window.updateLines.length > 0, `start ${start}'s update check to be answered`);
+        assert.deepEqual(window.updateLines, [checkLine], `start ${start}: the start page's own check`);
+        const outcomes = await cdp.evaluate(window.session, async () => {
           const answered = (window.__earlyCalls ?? []).map((call) =>
             call.then((value) => `answer ${value}`, (error) => `failure ${error}`),
           );
@@ -296,10 +305,11 @@ describe("two clients with one profile", { skip: !hasDisplay }, () => {
           return Promise.all(answered.map((outcome) => Promise.race([outcome, late])));
         });
         assert.deepEqual(outcomes, Array(BURST).fill("answer 0.2.0"), `start ${start}: the calls made at once`);
-        await page.close();
+        await cdp.send("Target.closeTarget", { targetId: target });
       }
       assert.equal(first.proc.exitCode, null);
     } finally {
+      cdp.close();
       await first.close();
     }
   });
@@ -307,6 +317,7 @@ describe("two clients with one profile", { skip: !hasDisplay }, () => {
   test("the second start gets its own served window; the first client runs until the last is closed", async () => {
     const profileDir = tempDir("zolvi-two-");
     const first = await startClient({ profileDir, headless: false });
+    const cdp = await connectCdp(first.endpoint);
     try {
       // The runtime hands the second start to the first one's browser and
       // the second client ends once its window is there.
@@ -316,30 +327,34 @@ describe("two clients with one profile", { skip: !hasDisplay }, () => {
       });
       assert.equal(await second.exited, 0);
 
-      const context = first.browser.contexts()[0];
-      let pages = [];
-      await waitUntil(async () => {
-        pages = context.pages().filter((p) => p.url().startsWith(`${LOCAL_ORIGIN}/`));
-        return pages.length === 2;
-      }, "two start pages");
-      for (const page of pages) {
-        await page.waitForLoadState("load");
+      let targets = [];
+      await waitUntil(async () => (targets = await cdp.localWindows()).length === 2, "two start pages");
+      const sessions = [];
+      for (const target of targets) {
+        const session = await cdp.attach(target);
+        sessions.push(session);
+        await waitUntil(
+          async () => (await cdp.evaluate(session, () => document.readyState)) === "complete",
+          "the start page loaded",
+        );
         // Served by the first client: the start page and its script came
         // from the asset table.
-        const scripts = await page.evaluate(() => [...document.scripts].map((s) => new URL(s.src).pathname));
+        const scripts = await cdp.evaluate(session, () => [...document.scripts].map((s) => new URL(s.src).pathname));
         assert.ok(scripts.includes("/main.js"));
         // ... and it has the bridge, whose calls the first client answers.
-        assert.equal(await page.evaluate(() => window.ScriptBridge.core.invoke("plugin:app|version")), "0.2.0");
+        assert.equal(await cdp.evaluate(session, () => window.ScriptBridge.core.invoke("plugin:app|version")), "0.2.0");
       }
 
-      await pages[0].close();
+      await cdp.send("Target.closeTarget", { targetId: targets[0] });
       // Still running with one window left.
+      await new Promise((resolve) => setTimeout(resolve, 500));
       assert.equal(first.proc.exitCode, null);
-      assert.equal(await pages[1].evaluate(() => location.origin), LOCAL_ORIGIN);
-      await pages[1].close();
+      assert.equal(await cdp.evaluate(sessions[1], () => location.origin), LOCAL_ORIGIN);
+      await cdp.send("Target.closeTarget", { targetId: targets[1] });
       assert.equal(await first.exited, 0);
       await waitUntil(() => processesUsing(profileDir).length === 0, "runtime processes gone");
     } finally {
+      cdp.close();
       await first.close();
     }
   });

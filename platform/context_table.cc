@@ -53,26 +53,62 @@ void ContextTable::frame_address(const std::string& scope, const std::string& fr
   }
 }
 
+void ContextTable::frames_reported(const std::string& scope) {
+  auto found = scopes_.find(scope);
+  if (found == scopes_.end()) return;
+  found->second.asking_frames = false;
+  std::vector<HeldCall> held = std::move(found->second.held);
+  found->second.held.clear();
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    auto again = scopes_.find(scope);
+    if (again == scopes_.end()) return;
+    if (again->second.asking_frames) {
+      // A held call asked again: what follows it waits once more.
+      for (; i < held.size(); ++i) again->second.held.push_back(std::move(held[i]));
+      return;
+    }
+    take_call(again->first, again->second, std::move(held[i]));
+  }
+}
+
 void ContextTable::binding_called(const std::string& scope, std::int64_t context, std::string_view name,
                                   std::string payload) {
-  auto binding = bindings_.find(name);
-  if (binding == bindings_.end()) return;
+  if (bindings_.find(name) == bindings_.end()) return;
   auto found = scopes_.find(scope);
   if (found == scopes_.end()) return;
   auto handle = found->second.contexts.find(context);
   if (handle == found->second.contexts.end()) return;  // a context never seen made: nothing to answer to
-  const Context& made = contexts_.at(handle->second);
+  take_call(found->first, found->second, HeldCall{handle->second, std::string(name), std::move(payload)});
+}
 
-  BindingCall call;
-  call.payload = std::move(payload);
-  call.context = ContextHandle{handle->second};
-  auto frame = found->second.frames.find(made.frame);
+void ContextTable::take_call(const std::string& scope_name, Scope& scope, HeldCall call) {
+  auto made = contexts_.find(call.context);
+  if (made == contexts_.end()) return;  // gone while the call waited
+  Context& context = made->second;
+  bool ask = !scope.asking_frames && !context.frames_asked && ask_frames &&
+             !shows_own_origin(scope, context.frame, context.origin);
+  if (ask) {
+    context.frames_asked = true;
+    scope.asking_frames = true;
+  }
+  if (scope.asking_frames) {
+    scope.held.push_back(std::move(call));
+    if (ask) ask_frames(scope_name);
+    return;
+  }
+
+  auto binding = bindings_.find(call.binding);
+  if (binding == bindings_.end()) return;
+  BindingCall judged;
+  judged.payload = std::move(call.payload);
+  judged.context = ContextHandle{call.context};
+  auto frame = scope.frames.find(context.frame);
   // A frame's address and its context's origin disagree while the frame
   // moves to another document; the call then belongs to neither for sure.
-  if (frame != found->second.frames.end() && shows_origin(found->second, made.frame, made.origin)) {
-    call.frame_url = frame->second;
+  if (frame != scope.frames.end() && shows_origin(scope, context.frame, context.origin)) {
+    judged.frame_url = frame->second;
   }
-  binding->second(call);
+  binding->second(judged);
 }
 
 HttpReply ContextTable::local_request(std::string_view url) {
@@ -85,6 +121,13 @@ bool ContextTable::shows_origin(const Scope& scope, const std::string& frame, co
   if (address == scope.frames.end()) return false;
   std::string frame_origin = origin_of(address->second);
   return frame_origin.empty() || frame_origin == origin;
+}
+
+bool ContextTable::shows_own_origin(const Scope& scope, const std::string& frame, const std::string& origin) {
+  auto address = scope.frames.find(frame);
+  if (address == scope.frames.end()) return false;
+  std::string frame_origin = origin_of(address->second);
+  return frame_origin == origin || (frame_origin.empty() && !origin.starts_with("http"));
 }
 
 std::optional<ContextTable::RuntimeContext> ContextTable::find(const ContextHandle& handle) const {

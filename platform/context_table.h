@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/web_view_backend.h"
 #include "platform/web_view_host.h"
@@ -25,6 +27,9 @@ class ContextTable final : public WebViewEvents {
 
   // Answers the requests for the local origin; none answers 404.
   LocalRequestHandler local_content;
+  // Asks the backend to report a scope's frames again
+  // (WebViewBackend::report_frames).
+  std::function<void(const std::string& scope)> ask_frames;
 
   void context_created(const std::string& scope, std::int64_t context, std::string frame,
                        std::string origin) override;
@@ -32,9 +37,13 @@ class ContextTable final : public WebViewEvents {
   void contexts_cleared(const std::string& scope) override;
   void scope_closed(const std::string& scope) override;
   void frame_address(const std::string& scope, const std::string& frame, std::string url) override;
+  void frames_reported(const std::string& scope) override;
   // Hands the call to the binding's handler with the calling context and,
   // when the frame's address and the context's origin agree, that address.
-  // A binding or context never made is ignored.
+  // A binding or context never made is ignored. The first call of a
+  // context whose origin its frame's address does not show first has the
+  // scope's frames reported again (some runtime versions now and then leave
+  // out a document's commit); the scope's calls wait for that, in order.
   void binding_called(const std::string& scope, std::int64_t context, std::string_view name,
                       std::string payload) override;
   HttpReply local_request(std::string_view url) override;
@@ -48,22 +57,35 @@ class ContextTable final : public WebViewEvents {
   std::optional<RuntimeContext> find(const ContextHandle& handle) const;
 
  private:
+  struct HeldCall {
+    std::uint64_t context = 0;  // the handle: a context gone meanwhile gets no answer
+    std::string binding;
+    std::string payload;
+  };
   struct Scope {
     std::map<std::int64_t, std::uint64_t> contexts;  // runtime context id → handle
     std::map<std::string, std::string> frames;       // frame id → address
+    bool asking_frames = false;                      // report_frames asked, not yet answered
+    std::vector<HeldCall> held;                      // calls waiting for that answer, in order
   };
   struct Context {
     std::string scope;
     std::int64_t context = 0;
     std::string frame;
-    std::string origin;  // the context's security origin as the runtime reports it
+    std::string origin;         // the context's security origin as the runtime reports it
+    bool frames_asked = false;  // its frame's address was asked for once already
   };
+
+  void take_call(const std::string& scope_name, Scope& scope, HeldCall call);
 
   // Whether `frame` of the scope is known and shows a document that a
   // context with `origin` can belong to: its address has that origin, or is
   // not an http(s) address at all (about:blank, data:, whose contexts' calls
   // are judged by that address).
   static bool shows_origin(const Scope& scope, const std::string& frame, const std::string& origin);
+  // Whether `frame` is known and shows a document of `origin` itself: a
+  // web origin's context in a frame that shows the placeholder does not.
+  static bool shows_own_origin(const Scope& scope, const std::string& frame, const std::string& origin);
 
   const BindingHandlers& bindings_;
   std::map<std::string, Scope> scopes_;

@@ -37,6 +37,9 @@ class WebViewEvents {
   virtual void scope_closed(const std::string& scope) = 0;
   // A frame shows a new address, or has gone (`url` empty).
   virtual void frame_address(const std::string& scope, const std::string& frame, std::string url) = 0;
+  // The answer to WebViewBackend::report_frames: every frame of the scope
+  // has been reported again.
+  virtual void frames_reported(const std::string& scope) = 0;
   // A page called a binding.
   virtual void binding_called(const std::string& scope, std::int64_t context, std::string_view binding,
                               std::string payload) = 0;
@@ -60,6 +63,11 @@ class WebViewBackend {
   // `message` as its one argument.
   virtual void deliver(const std::string& scope, std::int64_t context, std::string_view receiver,
                        const nlohmann::json& message) = 0;
+  // Reports the address of every frame of the scope again, as the runtime
+  // has it now (frame_address), then frames_reported(scope), at once or
+  // later. For a frame whose move to a new document may have gone
+  // unreported.
+  virtual void report_frames(const std::string& scope) = 0;
   virtual const std::string& runtime_version() const = 0;
 };
 

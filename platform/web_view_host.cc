@@ -24,7 +24,9 @@ bool is_plain_identifier(std::string_view name) {
 WebViewHost::WebViewHost() : WebViewHost(WebViewBackend::create) {}
 
 WebViewHost::WebViewHost(const std::function<std::unique_ptr<WebViewBackend>(WebViewEvents&)>& make_backend)
-    : contexts_(std::make_unique<ContextTable>(bindings_)), backend_(make_backend(*contexts_)) {}
+    : contexts_(std::make_unique<ContextTable>(bindings_)), backend_(make_backend(*contexts_)) {
+  contexts_->ask_frames = [this](const std::string& scope) { backend_->report_frames(scope); };
+}
 
 WebViewHost::~WebViewHost() = default;
 

@@ -21,10 +21,12 @@ constexpr const char* kLocal = "http://zolvi.localhost";
 constexpr const char* kStartPage = "http://zolvi.localhost/";
 constexpr const char* kPlaceholder = "data:text/html,<title>Zolvi</title>";
 
-// Records what the host sends into pages; runs nothing.
+// Records what the host sends into pages and which scopes' frames it asks
+// for; runs nothing.
 class RecordingBackend final : public WebViewBackend {
  public:
-  explicit RecordingBackend(std::vector<std::int64_t>& delivered) : delivered_(delivered) {}
+  RecordingBackend(std::vector<std::int64_t>& delivered, std::vector<std::string>& asked)
+      : delivered_(delivered), asked_(asked) {}
   void post(std::function<void()>) override {}
   Result<int> run(std::function<Status()>) override { return 0; }
   Status open_window(const WebViewOptions&, std::span<const std::string>, std::span<const std::string>) override {
@@ -34,9 +36,11 @@ class RecordingBackend final : public WebViewBackend {
     delivered_.push_back(context);
   }
   const std::string& runtime_version() const override { return version_; }
+  void report_frames(const std::string& scope) override { asked_.push_back(scope); }
 
  private:
   std::vector<std::int64_t>& delivered_;
+  std::vector<std::string>& asked_;
   std::string version_;
 };
 
@@ -44,19 +48,23 @@ struct Fixture {
   Fixture()
       : host([this](WebViewEvents& e) {
           events = &e;
-          return std::make_unique<RecordingBackend>(delivered);
+          return std::make_unique<RecordingBackend>(delivered, asked);
         }) {
     host.add_binding("bridge", [this](const BindingCall& call) { calls.push_back(call); });
   }
-  // A call from context 1, as the page would make it now.
+  // A call from context 1, as the page would make it now; when the host
+  // asks for the frames again, the runtime has nothing new to report.
   const BindingCall& call_from_context_1() {
+    std::size_t before = calls.size();
     events->binding_called(kScope, 1, "bridge", "{}");
-    if (calls.empty()) ADD_FAILURE() << "the call reached no handler";
+    if (calls.size() == before && !asked.empty()) events->frames_reported(kScope);
+    if (calls.size() == before) ADD_FAILURE() << "the call reached no handler";
     return calls.back();
   }
 
   WebViewEvents* events = nullptr;
   std::vector<std::int64_t> delivered;
+  std::vector<std::string> asked;
   std::vector<BindingCall> calls;
   WebViewHost host;
 };
@@ -112,6 +120,45 @@ TEST(WebViewHostTest, CallsAreJudgedByTheDocumentTheFrameShows) {
     c.reports(*f.events);
     EXPECT_EQ(f.call_from_context_1().frame_url, c.frame_url) << c.name;
   }
+}
+
+// Some runtime versions now and then leave out the commit of a window's
+// new document: the frame still shows the placeholder when the start page's
+// context and its first calls arrive.
+TEST(WebViewHostTest, ACallTheFrameDoesNotExplainWaitsForTheFramesReportedAgain) {
+  Fixture f;
+  f.events->frame_address(kScope, kFrame, kPlaceholder);
+  f.events->context_created(kScope, 1, kFrame, "://");
+  f.events->contexts_cleared(kScope);
+  f.events->context_created(kScope, 1, kFrame, kLocal);
+  f.events->context_created(kScope, 2, "child-frame", kLocal);
+  f.events->binding_called(kScope, 1, "bridge", R"("first")");
+  f.events->binding_called(kScope, 1, "bridge", R"("second")");
+  f.events->binding_called(kScope, 2, "bridge", R"("gone")");
+  f.events->context_destroyed(kScope, 2);
+  EXPECT_TRUE(f.calls.empty()) << "a call was judged before the frames were reported again";
+  EXPECT_EQ(f.asked, std::vector<std::string>{kScope}) << "asked once for the scope";
+
+  f.events->frame_address(kScope, kFrame, kStartPage);
+  f.events->frames_reported(kScope);
+  ASSERT_EQ(f.calls.size(), 2u) << "the gone context's call is answered by nobody";
+  EXPECT_EQ(f.calls[0].payload, R"("first")");
+  EXPECT_EQ(f.calls[1].payload, R"("second")");
+  for (const BindingCall& call : f.calls) EXPECT_EQ(call.frame_url, kStartPage);
+
+  // Asked once per context: a later call that the frame does not explain
+  // is judged as it stands.
+  f.events->frame_address(kScope, kFrame, "https://platform.example/app");
+  EXPECT_EQ(f.call_from_context_1().frame_url, "");
+  EXPECT_EQ(f.asked.size(), 1u);
+
+  // A window closed while its frames are asked for takes its calls along.
+  Fixture closed;
+  closed.events->context_created(kScope, 1, kFrame, kLocal);
+  closed.events->binding_called(kScope, 1, "bridge", "{}");
+  closed.events->scope_closed(kScope);
+  closed.events->frames_reported(kScope);
+  EXPECT_TRUE(closed.calls.empty());
 }
 
 TEST(WebViewHostTest, AnAnswerForAReplacedContextNeverReachesTheNewDocument) {

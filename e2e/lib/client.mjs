@@ -26,6 +26,7 @@
 //   stderr   lines the client (and its runtime) wrote to standard error so far
 //   exited   a promise of the client's exit code (128 + n after signal n)
 //   profileDir  the profile folder in use
+//   endpoint the runtime's DevTools address (lib/cdp.mjs connects to it)
 //   close()  disconnects, ends the client (SIGTERM) if it still runs, waits
 //            for it and removes a temporary profile
 // Rejects with the collected standard error if the client ends or no page
@@ -144,7 +145,7 @@ export async function startClient({ profileDir, env = {}, headless = true, extra
     await exited;
     if (ownProfile) rmSync(profileDir, { recursive: true, force: true });
   }
-  return { proc, browser, page, stderr, exited, close, profileDir };
+  return { proc, browser, page, stderr, exited, close, profileDir, endpoint };
 }
 
 // The console lines of the page's current document, as { type, text }. The

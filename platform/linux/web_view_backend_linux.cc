@@ -27,7 +27,6 @@
 #include "base/base64.h"
 #include "base/shell_words.h"
 #include "base/strings.h"
-#include "base/url.h"
 #include "platform/linux/browser_process.h"
 #include "platform/linux/devtools_pipe.h"
 #include "platform/linux/runtime_log.h"
@@ -122,18 +121,13 @@ class LinuxBackend final : public WebViewBackend {
   void deliver(const std::string& scope, std::int64_t context, std::string_view receiver,
                const nlohmann::json& message) override;
   const std::string& runtime_version() const override { return runtime_version_; }
+  void report_frames(const std::string& scope) override;
 
  private:
   struct Session {
     std::string target_id;
     bool is_window = false;         // a page target: a window of the browser
     bool start_navigation = false;  // sent to the start address already
-    // The address each frame was last reported at.
-    std::map<std::string, std::string> frame_urls;
-    // While the frame tree is asked for, the session's events wait here, in
-    // order.
-    bool asking_frames = false;
-    std::vector<std::pair<std::string, json>> waiting;
   };
 
   void start_log(const std::string& user_data_folder);
@@ -142,7 +136,6 @@ class LinuxBackend final : public WebViewBackend {
   void on_detached(const json& params);
   void serve(const std::string& session_id);
   void send_to_start(const std::string& session_id, Session& session);
-  void ask_frame_tree(const std::string& session_id, Session& session);
   void on_request_paused(const json& params);
   void watch_children();
   void on_child_ended(const BrowserProcess::Ending& ending);
@@ -293,10 +286,6 @@ void LinuxBackend::on_event(std::string_view method, const json& params, const s
   auto found = sessions_.find(session_id);
   if (found == sessions_.end()) return;
   Session& session = found->second;
-  if (session.asking_frames) {
-    session.waiting.emplace_back(std::string(method), params);
-    return;
-  }
 
   if (method == "Runtime.bindingCalled") {
     auto context = params.find("executionContextId");
@@ -309,23 +298,11 @@ void LinuxBackend::on_event(std::string_view method, const json& params, const s
     const json& context = params.value("context", json::object());
     if (!context.contains("id") || !context["id"].is_number_integer()) return;
     std::string frame_id;
-    bool is_default = false;
     if (auto aux = context.find("auxData"); aux != context.end() && aux->is_object()) {
       frame_id = std::string(text_member(*aux, "frameId"));
-      is_default = aux->value("isDefault", false);
     }
-    std::string origin(text_member(context, "origin"));
-    // Some runtime versions leave out a document's frameNavigated now and
-    // then (seen on a window's move from the placeholder to the start page):
-    // the frame's address would stay unknown or the last document's, and
-    // the new document's calls would be judged by it. A document's context
-    // whose frame was not reported at an address of its origin has the
-    // frame tree asked for, and the session's later events wait for it.
-    auto known = session.frame_urls.find(frame_id);
-    bool stale = known == session.frame_urls.end() ||
-                 (origin.starts_with("http") && origin_of(known->second) != origin);
-    events_.context_created(session_id, context["id"].get<std::int64_t>(), frame_id, std::move(origin));
-    if (is_default && !frame_id.empty() && stale) ask_frame_tree(session_id, session);
+    events_.context_created(session_id, context["id"].get<std::int64_t>(), std::move(frame_id),
+                            std::string(text_member(context, "origin")));
     return;
   }
   if (method == "Runtime.executionContextDestroyed") {
@@ -345,22 +322,19 @@ void LinuxBackend::on_event(std::string_view method, const json& params, const s
     std::string url = std::string(text_member(frame, "url")) + std::string(text_member(frame, "urlFragment"));
     bool main_frame = !frame.contains("parentId");
     if (main_frame) events_.contexts_cleared(session_id);
-    session.frame_urls[std::string(text_member(frame, "id"))] = url;
     events_.frame_address(session_id, std::string(text_member(frame, "id")), url);
     if (main_frame && session.is_window && url == placeholder_url_) send_to_start(session_id, session);
     return;
   }
   if (method == "Page.navigatedWithinDocument") {
-    std::string url(text_member(params, "url"));
-    session.frame_urls[std::string(text_member(params, "frameId"))] = url;
-    return events_.frame_address(session_id, std::string(text_member(params, "frameId")), std::move(url));
+    return events_.frame_address(session_id, std::string(text_member(params, "frameId")),
+                                 std::string(text_member(params, "url")));
   }
   if (method == "Page.frameDetached") {
     // A frame swapped into another process still shows its document (the
     // old process says so when it lets go, possibly after the new one has
     // reported the frame); only a removed frame is gone.
     if (text_member(params, "reason") == "swap") return;
-    session.frame_urls.erase(std::string(text_member(params, "frameId")));
     return events_.frame_address(session_id, std::string(text_member(params, "frameId")), {});
   }
 }
@@ -424,15 +398,12 @@ void LinuxBackend::send_to_start(const std::string& session_id, Session& session
   });
 }
 
-void LinuxBackend::ask_frame_tree(const std::string& session_id, Session& session) {
-  if (session.asking_frames) return;
-  session.asking_frames = true;
-  pipe_->send("Page.getFrameTree", json::object(), session_id, [this, session_id](Result<json> reply) {
-    auto found = sessions_.find(session_id);
-    if (found == sessions_.end()) return;
-    Session& session = found->second;
+// Some runtime versions now and then leave out a document's
+// frameNavigated (seen on a window's move from the placeholder to the start
+// page): the frame tree has every frame's committed address.
+void LinuxBackend::report_frames(const std::string& scope) {
+  pipe_->send("Page.getFrameTree", json::object(), scope, [this, scope](Result<json> reply) {
     if (reply) {
-      // Every frame's committed address, the main frame's first.
       const json root = (*reply).value("frameTree", json::object());
       std::vector<const json*> trees{&root};
       while (!trees.empty()) {
@@ -440,30 +411,15 @@ void LinuxBackend::ask_frame_tree(const std::string& session_id, Session& sessio
         trees.pop_back();
         const json& frame = tree.value("frame", json::object());
         std::string id(text_member(frame, "id"));
-        std::string url = std::string(text_member(frame, "url")) + std::string(text_member(frame, "urlFragment"));
-        if (!id.empty() && !url.empty()) {
-          session.frame_urls[id] = url;
-          events_.frame_address(session_id, id, std::move(url));
-        }
+        std::string url =
+            std::string(text_member(frame, "url")) + std::string(text_member(frame, "urlFragment"));
+        if (!id.empty() && !url.empty()) events_.frame_address(scope, id, std::move(url));
         if (auto children = tree.find("childFrames"); children != tree.end() && children->is_array()) {
           for (const json& child : *children) trees.push_back(&child);
         }
       }
     }
-    session.asking_frames = false;
-    // The waiting events in their order; one of them may ask again, and what
-    // follows it waits once more.
-    auto waiting = std::move(session.waiting);
-    session.waiting.clear();
-    for (std::size_t i = 0; i < waiting.size(); ++i) {
-      auto again = sessions_.find(session_id);
-      if (again == sessions_.end()) return;
-      if (again->second.asking_frames) {
-        for (; i < waiting.size(); ++i) again->second.waiting.push_back(std::move(waiting[i]));
-        return;
-      }
-      on_event(waiting[i].first, waiting[i].second, session_id);
-    }
+    events_.frames_reported(scope);
   });
 }
 

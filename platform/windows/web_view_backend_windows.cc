@@ -179,6 +179,9 @@ class WindowsBackend final : public WebViewBackend {
   void deliver(const std::string& scope, std::int64_t context, std::string_view receiver,
                const nlohmann::json& message) override;
   const std::string& runtime_version() const override { return runtime_version_; }
+  // Every call comes with the address of the document that posted it, and
+  // that address is reported before the call: the frames are never behind.
+  void report_frames(const std::string& scope) override { events_.frames_reported(scope); }
 
  private:
   // A frame of a web view: the top-level document's, or an iframe's.
