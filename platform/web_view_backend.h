@@ -68,7 +68,6 @@ class WebViewBackend {
   // later. For a frame whose move to a new document may have gone
   // unreported.
   virtual void report_frames(const std::string& scope) = 0;
-  virtual const std::string& runtime_version() const = 0;
 };
 
 }  // namespace zolvi::platform

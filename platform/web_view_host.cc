@@ -54,6 +54,4 @@ Status WebViewHost::open_window(WebViewOptions options) {
   return backend_->open_window(options, scripts_, bindings);
 }
 
-const std::string& WebViewHost::runtime_version() const { return backend_->runtime_version(); }
-
 }  // namespace zolvi::platform

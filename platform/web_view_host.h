@@ -154,9 +154,6 @@ class WebViewHost {
   // run().
   Status open_window(WebViewOptions options);
 
-  // The runtime's product and version as it reports them, once known.
-  const std::string& runtime_version() const;
-
  private:
   std::vector<std::string> scripts_;
   std::map<std::string, BindingHandler, std::less<>> bindings_;

@@ -35,13 +35,11 @@ class RecordingBackend final : public WebViewBackend {
   void deliver(const std::string&, std::int64_t context, std::string_view, const nlohmann::json&) override {
     delivered_.push_back(context);
   }
-  const std::string& runtime_version() const override { return version_; }
   void report_frames(const std::string& scope) override { asked_.push_back(scope); }
 
  private:
   std::vector<std::int64_t>& delivered_;
   std::vector<std::string>& asked_;
-  std::string version_;
 };
 
 struct Fixture {

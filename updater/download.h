@@ -51,10 +51,6 @@ struct DownloadProgress {
 // name" or "failed to parse header value".
 Result<HttpHeaders> read_download_headers(const nlohmann::json& pairs);
 
-// The standard reason phrase of an HTTP status code, or "<unknown status
-// code>".
-std::string_view status_reason_phrase(int status);
-
 // "`Download request failed with status: 404 Not Found`", backticks included.
 std::string download_status_failure_text(int status);
 

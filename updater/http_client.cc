@@ -163,6 +163,14 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 }  // namespace
 
+HttpHeaders with_default_accept(HttpHeaders headers, std::string_view accept) {
+  for (const HttpHeader& header : headers) {
+    if (ascii_iequals(header.name, "accept")) return headers;
+  }
+  headers.push_back(HttpHeader{"Accept", std::string(accept)});
+  return headers;
+}
+
 bool is_valid_header_name(std::string_view name) {
   if (name.empty()) return false;
   for (char c : name) {

@@ -43,6 +43,10 @@ bool is_valid_header_name(std::string_view name);
 // (bytes 0-8, 10-31 and 127 are refused).
 bool is_valid_header_value(std::string_view value);
 
+// `headers` with Accept `accept` at the end, unless one of them is an
+// Accept header already (in any spelling).
+HttpHeaders with_default_accept(HttpHeaders headers, std::string_view accept);
+
 // The updater's product token and version, "zolvi-updater/0.2.0": sent with
 // every request of the check and of the download.
 std::string_view updater_user_agent();

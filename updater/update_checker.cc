@@ -5,7 +5,6 @@
 #include <utility>
 #include <variant>
 
-#include "base/strings.h"
 #include "updater/endpoint_template.h"
 #include "updater/http_client.h"
 #include "updater/platform_resolution.h"
@@ -79,11 +78,7 @@ Result<UpdateChecker> UpdateChecker::build(const UpdaterContext& updater, Update
 std::string UpdateChecker::target() const { return options_.target ? *options_.target : std::string(os_); }
 
 HttpHeaders UpdateChecker::request_headers() const {
-  HttpHeaders headers = options_.headers;
-  bool has_accept = false;
-  for (const HttpHeader& header : headers) has_accept = has_accept || ascii_iequals(header.name, "accept");
-  if (!has_accept) headers.push_back(HttpHeader{"Accept", "application/json"});
-  return headers;
+  return with_default_accept(options_.headers, "application/json");
 }
 
 struct UpdateChecker::Request {

@@ -120,7 +120,6 @@ class LinuxBackend final : public WebViewBackend {
                      std::span<const std::string> bindings) override;
   void deliver(const std::string& scope, std::int64_t context, std::string_view receiver,
                const nlohmann::json& message) override;
-  const std::string& runtime_version() const override { return runtime_version_; }
   void report_frames(const std::string& scope) override;
 
  private:
@@ -160,7 +159,6 @@ class LinuxBackend final : public WebViewBackend {
   std::unique_ptr<RuntimeLog> log_;
   std::unique_ptr<BrowserProcess> process_;
   std::unique_ptr<DevToolsPipe> pipe_;
-  std::string runtime_version_;
 
   std::map<std::string, Session> sessions_;
   int windows_ = 0;
@@ -245,10 +243,6 @@ Status LinuxBackend::open_window(const WebViewOptions& options, std::span<const 
                    });
                  }
                });
-
-  pipe_->send("Browser.getVersion", json::object(), {}, [this](Result<json> reply) {
-    if (reply) runtime_version_ = std::string(text_member(*reply, "product"));
-  });
 
   // Interception and permissions first; only then may targets run.
   auto pending = std::make_shared<int>(options.trusted_origin.empty() ? 1 : 2);

@@ -38,6 +38,7 @@
 #include <optional>
 #include <string>
 
+#include "base/http_status.h"
 #include "base/url.h"
 #include "platform/system_error.h"
 #include "platform/web_view_backend.h"
@@ -80,29 +81,6 @@ std::string take_text(LPWSTR text) {
   std::string out = to_utf8(text);
   CoTaskMemFree(text);
   return out;
-}
-
-// UTF-8 to UTF-16 for texts that go to WebView2, which takes what it is
-// given; invalid sequences become U+FFFD rather than failing the call.
-std::wstring widen(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-const wchar_t* reason_phrase(int status) {
-  switch (status) {
-    case 200:
-      return L"OK";
-    case 404:
-      return L"Not Found";
-    case 500:
-      return L"Internal Server Error";
-    default:
-      return L"";
-  }
 }
 
 std::wstring copy_of(LPCWSTR text) { return text ? std::wstring(text) : std::wstring(); }
@@ -178,7 +156,6 @@ class WindowsBackend final : public WebViewBackend {
                      std::span<const std::string> bindings) override;
   void deliver(const std::string& scope, std::int64_t context, std::string_view receiver,
                const nlohmann::json& message) override;
-  const std::string& runtime_version() const override { return runtime_version_; }
   // Every call comes with the address of the document that posted it, and
   // that address is reported before the call: the frames are never behind.
   void report_frames(const std::string& scope) override { events_.frames_reported(scope); }
@@ -253,7 +230,6 @@ class WindowsBackend final : public WebViewBackend {
   View* main_ = nullptr;
   int next_view_ = 2;
   std::int64_t next_context_ = 1;
-  std::string runtime_version_;
 
   std::optional<std::string> failure_;
 };
@@ -367,7 +343,7 @@ Status WindowsBackend::open_window(const WebViewOptions& options, std::span<cons
   if (!folder) return make_error("cannot use the profile folder: " + folder.error());
   // The loader adds WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS and honours the
   // other WEBVIEW2_* settings itself.
-  auto environment_options = make_com_object<EnvironmentOptions>(widen(options.browser_arguments));
+  auto environment_options = make_com_object<EnvironmentOptions>(to_wide_lossy(options.browser_arguments));
   auto created = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       [this](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
         on_environment(result, environment);
@@ -533,8 +509,6 @@ void WindowsBackend::on_environment(HRESULT result, ICoreWebView2Environment* en
   if (!main_->window) return;
   if (FAILED(result) || !environment) return fail("cannot create the web view environment", result);
   environment_ = environment;
-  LPWSTR version = nullptr;
-  if (SUCCEEDED(environment_->get_BrowserVersionString(&version))) runtime_version_ = take_text(version);
   auto created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
       [this](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
         on_controller(result, controller);
@@ -561,7 +535,7 @@ void WindowsBackend::on_controller(HRESULT result, ICoreWebView2Controller* cont
   // hand it on, so that typing reaches the page without a click.
   if (GetFocus() == view.window) view.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   Status ready = set_up_web_view(view, [this] {
-    const std::wstring start = widen(start_url_);
+    const std::wstring start = to_wide_lossy(start_url_);
     if (const HRESULT navigated = main_->web_view->Navigate(start.c_str()); FAILED(navigated))
       fail("cannot open the start page", navigated);
   });
@@ -660,7 +634,7 @@ Status WindowsBackend::set_up_web_view(View& view, std::function<void()> then) {
   }
 
   // Everything under the local origin is answered here.
-  const std::wstring filter = widen("http://" + local_host_ + "/*");
+  const std::wstring filter = to_wide_lossy("http://" + local_host_ + "/*");
   if (Status added = check(
           "cannot intercept the local origin",
           web_view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
@@ -791,7 +765,7 @@ Status WindowsBackend::set_up_web_view(View& view, std::function<void()> then) {
 void WindowsBackend::add_scripts_then(View& view, std::function<void()> then) {
   auto scripts = std::make_shared<std::vector<std::wstring>>();
   for (const std::string& script : scripts_for_every_document(bindings_, scripts_))
-    scripts->push_back(widen(script));
+    scripts->push_back(to_wide_lossy(script));
 
   // Each completion handler holds the chain; the chain holds itself only
   // weakly, so it goes with the last handler.
@@ -851,13 +825,14 @@ void WindowsBackend::on_resource_requested(ICoreWebView2WebResourceRequestedEven
   IStream* body = SHCreateMemStream(reinterpret_cast<const BYTE*>(reply.body.data()),
                                     static_cast<UINT>(reply.body.size()));
   ComPtr<ICoreWebView2WebResourceResponse> response;
-  const std::wstring wide_headers = widen(headers);
-  if (!body || FAILED(environment_->CreateWebResourceResponse(body, reply.status, reason_phrase(reply.status),
+  const std::wstring wide_headers = to_wide_lossy(headers);
+  const std::wstring reason = to_wide_lossy(status_reason_phrase(reply.status));
+  if (!body || FAILED(environment_->CreateWebResourceResponse(body, reply.status, reason.c_str(),
                                                               wide_headers.c_str(), &response))) {
     // Out of memory for the body: an empty error answer still keeps the
     // request off the network.
     response.Reset();
-    environment_->CreateWebResourceResponse(nullptr, 500, reason_phrase(500), L"", &response);
+    environment_->CreateWebResourceResponse(nullptr, 500, L"Internal Server Error", L"", &response);
   }
   if (response) args->put_Response(response.Get());
   if (body) body->Release();
@@ -954,7 +929,7 @@ void WindowsBackend::deliver(const std::string& scope, std::int64_t context, std
   if (found == view->frames.end() || found->second.context != context) return;
   const Frame& frame = found->second;
   const json envelope = {{"document", frame.document}, {"receiver", receiver}, {"message", message}};
-  const std::wstring text = widen(envelope.dump());
+  const std::wstring text = to_wide_lossy(envelope.dump());
   if (frame.frame) {
     frame.frame->PostWebMessageAsJson(text.c_str());
   } else {
