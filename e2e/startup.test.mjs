@@ -280,7 +280,7 @@ describe("two clients with one profile", { skip: !hasDisplay }, () => {
         for (const window of windows.values()) if (window.session === sessionId) window.updateLines.push(text);
       });
       await cdp.send("Target.setAutoAttach", { autoAttach: true, waitForDebuggerOnStart: true, flatten: true });
-      const known = new Set(await cdp.localWindows());
+      const known = new Set(await cdp.pagesAt(`${LOCAL_ORIGIN}/`));
 
       for (let start = 1; start <= STARTS; start++) {
         const second = spawnClient({
@@ -290,7 +290,7 @@ describe("two clients with one profile", { skip: !hasDisplay }, () => {
         assert.equal(await second.exited, 0, `start ${start} ended with its own status`);
         let target;
         await waitUntil(async () => {
-          target = (await cdp.localWindows()).find((id) => !known.has(id) && windows.has(id));
+          target = (await cdp.pagesAt(`${LOCAL_ORIGIN}/`)).find((id) => !known.has(id) && windows.has(id));
           return target;
         }, `start ${start}'s start page`);
         known.add(target);
@@ -328,7 +328,7 @@ describe("two clients with one profile", { skip: !hasDisplay }, () => {
       assert.equal(await second.exited, 0);
 
       let targets = [];
-      await waitUntil(async () => (targets = await cdp.localWindows()).length === 2, "two start pages");
+      await waitUntil(async () => (targets = await cdp.pagesAt(`${LOCAL_ORIGIN}/`)).length === 2, "two start pages");
       const sessions = [];
       for (const target of targets) {
         const session = await cdp.attach(target);

@@ -7,14 +7,12 @@
 //
 //   const cdp = await connectCdp(client.endpoint);
 //   cdp.on("Target.attachedToTarget", (params, sessionId) => ...);
-//   const { targetInfos } = await cdp.send("Target.getTargets");
+//   const [window] = await cdp.pagesAt("http://zolvi.localhost/");
 //   const session = await cdp.attach(targetId);
 //   await cdp.evaluate(session, () => document.title);
 //   cdp.close();
 
 import WebSocket from "ws";
-
-import { LOCAL_ORIGIN } from "./client.mjs";
 
 export async function connectCdp(endpoint) {
   const socket = new WebSocket(endpoint, { perMessageDeflate: false });
@@ -77,11 +75,12 @@ class CdpConnection {
     return result.value;
   }
 
-  // The ids of the windows that show a document of the local origin.
-  async localWindows() {
+  // The target ids of the windows whose address starts with `prefix`, as
+  // the runtime lists them.
+  async pagesAt(prefix) {
     const { targetInfos } = await this.send("Target.getTargets");
     return targetInfos
-      .filter((target) => target.type === "page" && target.url.startsWith(`${LOCAL_ORIGIN}/`))
+      .filter((target) => target.type === "page" && target.url.startsWith(prefix))
       .map((target) => target.targetId);
   }
 

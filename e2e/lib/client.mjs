@@ -38,6 +38,8 @@ import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
 
+import { connectCdp } from "./cdp.mjs";
+
 export const LOCAL_ORIGIN = "http://zolvi.localhost";
 
 // The name the desktop knows the client by: its desktop entry's name and the
@@ -126,7 +128,27 @@ export async function startClient({ profileDir, env = {}, headless = true, extra
     else await sleep(25);
   }
 
-  const browser = await chromium.connectOverCDP(endpoint);
+  // Playwright reports a window once it has seen the window's first
+  // document come, and some runtime versions now and then leave the move from
+  // the placeholder to the start page unreported: attached before that move,
+  // Playwright would wait for ever. It attaches once the runtime lists the
+  // start page, and reads the window as it stands.
+  let browser;
+  try {
+    const cdp = await connectCdp(endpoint);
+    try {
+      while ((await cdp.pagesAt(LOCAL_ORIGIN + "/")).length === 0) {
+        if (code !== null) throw new Error("the client ended before its start page appeared");
+        if (Date.now() > deadline) throw new Error("no start page in time");
+        await sleep(25);
+      }
+    } finally {
+      cdp.close();
+    }
+    browser = await chromium.connectOverCDP(endpoint);
+  } catch (error) {
+    return fail(error.message);
+  }
   let page;
   while (!page) {
     if (code !== null) return fail("the client ended before its start page appeared");
