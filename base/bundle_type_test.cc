@@ -35,7 +35,7 @@ TEST(BundleType, ReadsAnyOtherMarkerAsUnknown) {
       prefix + "nss",
       prefix + "EXE",
       prefix + "NSS\n",
-      "X" + prefix.substr(1) + "NSS",
+      std::string("X").append(prefix, 1) + "NSS",
       "__ZOLVI_BUNDLE_MARKER_v2NSS",
       std::string(27, 'N'),
   };

@@ -153,9 +153,17 @@ std::string join(const std::vector<std::string>& ids) {
 Result<Version> Version::parse(std::string_view text) { return VersionParser(text).parse(); }
 
 std::string Version::to_string() const {
+  // Appended piece by piece: GCC's -Wrestrict sees an overlap that cannot
+  // happen in a "-" + text temporary.
   std::string out = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
-  if (!pre_release.empty()) out += "-" + join(pre_release);
-  if (!build.empty()) out += "+" + join(build);
+  if (!pre_release.empty()) {
+    out += '-';
+    out += join(pre_release);
+  }
+  if (!build.empty()) {
+    out += '+';
+    out += join(build);
+  }
   return out;
 }
 
