@@ -3,6 +3,7 @@
 // stand-in `chrome.webview` that keeps what the page posts and hands it the
 // host's web messages. A script that throws fails the caller with the
 // script's index.
+import { webcrypto } from "node:crypto";
 import vm from "node:vm";
 
 export class StandInDocument {
@@ -18,7 +19,8 @@ export class StandInDocument {
     };
     this.context = vm.createContext({
       chrome: { webview },
-      crypto: globalThis.crypto,
+      // Node 18 has no global crypto; its Web Crypto object is the same one.
+      crypto: webcrypto,
       console,
       setTimeout,
       clearTimeout,
