@@ -68,7 +68,7 @@ TEST(AppBuild, ABadUpdaterEntryStopsTheStartNamingTheEntry) {
       {"settings that could not be built", make_error("invalid port number"),
        "failed to set up the plug-in settings entry \"updater\": invalid port number"},
       {"an endpoint that is not https",
-       updater::UpdaterConfig{.endpoints = {*Url::parse("http://example.test/u")}, .pubkey = "k"},
+       updater::UpdaterConfig{.endpoints = {*Url::parse("http://example.test/u")}, .pubkey = "k", .windows = {}},
        "failed to set up the plug-in settings entry \"updater\": The configured updater endpoint must use a "
        "secure protocol like `https`."},
   };

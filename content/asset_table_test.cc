@@ -42,7 +42,8 @@ TEST(CompiledAssets, HoldsEveryStagedFileByteForByte) {
   std::set<std::string> staged_keys;
   for (const auto& file : fs::recursive_directory_iterator(kStaging)) {
     if (!file.is_regular_file()) continue;
-    const std::string key = "/" + file.path().lexically_relative(kStaging).generic_string();
+    std::string key = "/";  // appended: GCC's -Wrestrict misreads a "/" + text temporary
+    key += file.path().lexically_relative(kStaging).generic_string();
     staged_keys.insert(key);
     const auto bytes = table.get(key);
     ASSERT_TRUE(bytes.has_value()) << key;

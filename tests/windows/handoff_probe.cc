@@ -4,9 +4,9 @@
 // the installer. On success the hand-off ends the process with status 0; a
 // failure is printed and the status is 1.
 //
-//   ZOLVI_PROBE_PACKAGE=<file> [ZOLVI_PROBE_MODE=passive|quiet|basicUi] \
-//   [ZOLVI_PROBE_INSTALLER_ARGS=<JSON list>] [ZOLVI_PROBE_SYSTEMROOT=<folder>] \
-//   handoff_probe.exe [process arguments...]
+//   ZOLVI_PROBE_PACKAGE=<file> [ZOLVI_PROBE_MODE=passive|quiet|basicUi]
+//     [ZOLVI_PROBE_INSTALLER_ARGS=<JSON list>] [ZOLVI_PROBE_SYSTEMROOT=<folder>]
+//     handoff_probe.exe [process arguments...]
 //
 // ZOLVI_PROBE_SYSTEMROOT becomes the process's SYSTEMROOT before the
 // hand-off (Wine sets its own when a process starts).

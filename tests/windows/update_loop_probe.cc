@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
                                   .name = "Zolvi",
                                   .process_args = platform::command_line_arguments(argc, argv),
                                   .pre_exit_cleanup = {},
-                                  .executable_path = [] { return platform::current_executable_path(); }};
+                                  .executable_path = [] { return platform::current_executable_path(); },
+                                  .limits = {}};
   auto options = updater::read_check_options(json::object());
   if (!options) return fail("options", options.error());
   auto checker = updater::UpdateChecker::build(context, *options);
