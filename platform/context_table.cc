@@ -116,18 +116,20 @@ HttpReply ContextTable::local_request(std::string_view url) {
   return local_content(url);
 }
 
-bool ContextTable::shows_origin(const Scope& scope, const std::string& frame, const std::string& origin) {
+std::optional<std::string> ContextTable::frame_origin(const Scope& scope, const std::string& frame) {
   auto address = scope.frames.find(frame);
-  if (address == scope.frames.end()) return false;
-  std::string frame_origin = origin_of(address->second);
-  return frame_origin.empty() || frame_origin == origin;
+  if (address == scope.frames.end()) return std::nullopt;
+  return origin_of(address->second);
+}
+
+bool ContextTable::shows_origin(const Scope& scope, const std::string& frame, const std::string& origin) {
+  auto shown = frame_origin(scope, frame);
+  return shown && (shown->empty() || *shown == origin);
 }
 
 bool ContextTable::shows_own_origin(const Scope& scope, const std::string& frame, const std::string& origin) {
-  auto address = scope.frames.find(frame);
-  if (address == scope.frames.end()) return false;
-  std::string frame_origin = origin_of(address->second);
-  return frame_origin == origin || (frame_origin.empty() && !origin.starts_with("http"));
+  auto shown = frame_origin(scope, frame);
+  return shown && (*shown == origin || (shown->empty() && !origin.starts_with("http")));
 }
 
 std::optional<ContextTable::RuntimeContext> ContextTable::find(const ContextHandle& handle) const {

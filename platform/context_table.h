@@ -78,6 +78,9 @@ class ContextTable final : public WebViewEvents {
 
   void take_call(const std::string& scope_name, Scope& scope, HeldCall call);
 
+  // The origin of the address `frame` of the scope shows ("" for an address
+  // that is not http(s)); none for a frame never reported.
+  static std::optional<std::string> frame_origin(const Scope& scope, const std::string& frame);
   // Whether `frame` of the scope is known and shows a document that a
   // context with `origin` can belong to: its address has that origin, or is
   // not an http(s) address at all (about:blank, data:, whose contexts' calls

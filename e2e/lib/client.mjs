@@ -38,7 +38,7 @@ import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
 
-import { connectCdp } from "./cdp.mjs";
+import { connectCdp, consoleText } from "./cdp.mjs";
 
 export const LOCAL_ORIGIN = "http://zolvi.localhost";
 
@@ -180,7 +180,7 @@ export async function consoleOfCurrentDocument(page) {
     lines.length = 0;
   });
   session.on("Runtime.consoleAPICalled", (event) => {
-    const text = event.args.map((arg) => ("value" in arg ? String(arg.value) : arg.description ?? "")).join(" ");
+    const text = consoleText(event);
     lines.push({ type: event.type, text });
   });
   await session.send("Runtime.enable");

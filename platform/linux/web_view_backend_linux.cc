@@ -85,6 +85,11 @@ std::string_view text_member(const json& object, const char* name) {
   return found->get_ref<const std::string&>();
 }
 
+// A frame's or a request's address, which the protocol gives in two parts.
+std::string address_of(const json& object) {
+  return std::string(text_member(object, "url")) + std::string(text_member(object, "urlFragment"));
+}
+
 // The page guard with the window's settings written in.
 std::string page_guard_script(const WindowOptions& window) {
   json settings = {{"zoomKeys", window.zoom_keys == ZoomKeys::kOn},
@@ -313,7 +318,7 @@ void LinuxBackend::on_event(std::string_view method, const json& params, const s
   if (method == "Runtime.executionContextsCleared") return;
   if (method == "Page.frameNavigated") {
     const json& frame = params.value("frame", json::object());
-    std::string url = std::string(text_member(frame, "url")) + std::string(text_member(frame, "urlFragment"));
+    std::string url = address_of(frame);
     bool main_frame = !frame.contains("parentId");
     if (main_frame) events_.contexts_cleared(session_id);
     events_.frame_address(session_id, std::string(text_member(frame, "id")), url);
@@ -405,8 +410,7 @@ void LinuxBackend::report_frames(const std::string& scope) {
         trees.pop_back();
         const json& frame = tree.value("frame", json::object());
         std::string id(text_member(frame, "id"));
-        std::string url =
-            std::string(text_member(frame, "url")) + std::string(text_member(frame, "urlFragment"));
+        std::string url = address_of(frame);
         if (!id.empty() && !url.empty()) events_.frame_address(scope, id, std::move(url));
         if (auto children = tree.find("childFrames"); children != tree.end() && children->is_array()) {
           for (const json& child : *children) trees.push_back(&child);
@@ -430,8 +434,7 @@ void LinuxBackend::on_detached(const json& params) {
 void LinuxBackend::on_request_paused(const json& params) {
   std::string request_id(text_member(params, "requestId"));
   const json& request = params.value("request", json::object());
-  std::string url =
-      std::string(text_member(request, "url")) + std::string(text_member(request, "urlFragment"));
+  std::string url = address_of(request);
   HttpReply reply = events_.local_request(url);
   json headers = json::array();
   for (const HttpHeader& header : reply.headers)
