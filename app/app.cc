@@ -43,7 +43,7 @@ Result<std::unique_ptr<App>> App::build(const std::vector<bridge::Plugin>& plugi
   });
   for (const bridge::Plugin& plugin : plugins) {
     Status added =
-        self.bridge_->add_plugin(plugin, self.arguments_, [app = &self] { app->run_pre_exit_cleanup(); });
+        self.bridge_->add_plugin(plugin, self.arguments_);
     if (!added) {
       return make_error("failed to set up the plug-in settings entry \"" + plugin.name +
                         "\": " + added.error());
@@ -67,10 +67,6 @@ Result<std::unique_ptr<App>> App::build(const std::vector<bridge::Plugin>& plugi
 std::string App::start_url(const WindowSpec& window) const {
   if (window.url.empty() || window.url == "index.html") return local_origin_ + "/";
   return local_origin_ + "/" + window.url;
-}
-
-void App::run_pre_exit_cleanup() {
-  std::call_once(cleaned_up_, [this] { bridge_->resources()->clear_all(); });
 }
 
 Status App::open_windows() {

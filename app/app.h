@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,11 +43,6 @@ class App {
   const std::string& local_origin() const { return local_origin_; }
   std::string start_url(const WindowSpec& window) const;
 
-  // Releases everything held for pages (every resource table is emptied),
-  // just before the process ends to let an installer replace the client. Any
-  // thread; runs once.
-  void run_pre_exit_cleanup();
-
   // Runs the loop until the client ends, opening every window of the
   // configuration once it is ready; returns the exit status or the message
   // of a failure.
@@ -69,7 +63,6 @@ class App {
   platform::WebViewHost host_;
   // After host_: it goes first, so nothing it started reaches a host that is gone.
   std::unique_ptr<bridge::Bridge> bridge_;
-  std::once_flag cleaned_up_;
 };
 
 }  // namespace zolvi::app

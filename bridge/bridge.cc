@@ -84,9 +84,8 @@ Bridge::~Bridge() {
 
 Status Bridge::add(OperationSet set) { return dispatcher_->add(std::move(set)); }
 
-Status Bridge::add_plugin(const Plugin& plugin, std::span<const std::string> process_arguments,
-                          std::function<void()> pre_exit_cleanup) {
-  PluginContext context{options_.app, process_arguments, *this, std::move(pre_exit_cleanup)};
+Status Bridge::add_plugin(const Plugin& plugin, std::span<const std::string> process_arguments) {
+  PluginContext context{options_.app, process_arguments, *this, pre_exit_cleanup()};
   if (plugin.setup) {
     if (Status status = plugin.setup(context); !status) return status;
   }
@@ -100,6 +99,13 @@ std::vector<std::string> Bridge::page_scripts() const {
 
 Dispatcher::Outcome Bridge::handle(std::string_view payload, const Caller& caller, DeliverFn deliver) {
   return dispatcher_->handle(payload, caller, std::move(deliver));
+}
+
+std::function<void()> Bridge::pre_exit_cleanup() const {
+  // Holds the tables, not the bridge: a hand-off may outlast it.
+  return [resources = resources_, once = cleaned_up_] {
+    std::call_once(*once, [&resources] { resources->clear_all(); });
+  };
 }
 
 int Bridge::running_tasks() const { return tasks_->running(); }

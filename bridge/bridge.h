@@ -15,7 +15,9 @@
 // end with the process (running_tasks() tells whether any is left).
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +55,7 @@ class Bridge {
 
   // Sets up a plug-in (its set-up registers its operations) and keeps its
   // page scripts. Fails with the set-up's reason.
-  Status add_plugin(const Plugin& plugin, std::span<const std::string> process_arguments,
-                    std::function<void()> pre_exit_cleanup);
+  Status add_plugin(const Plugin& plugin, std::span<const std::string> process_arguments);
 
   // The scripts for every document, in order, with the key written in. After
   // the plug-ins are added.
@@ -63,8 +64,13 @@ class Bridge {
   // One call from a page, as the host's binding received it.
   Dispatcher::Outcome handle(std::string_view payload, const Caller& caller, DeliverFn deliver);
 
-  // The tables of every web view; the pre-exit clean-up calls clear_all().
+  // The tables of every web view.
   const std::shared_ptr<ResourceTables>& resources() const { return resources_; }
+
+  // The pre-exit clean-up the plug-ins get: empties every resource table, so
+  // that nothing held for pages outlives the hand-over to an installer. Any
+  // thread; the first run does it, later ones return at once.
+  std::function<void()> pre_exit_cleanup() const;
 
   // How many operations still run off the main thread. Any thread.
   int running_tasks() const;
@@ -77,6 +83,7 @@ class Bridge {
   std::shared_ptr<PostGate> gate_;
   std::shared_ptr<Tasks> tasks_;
   std::shared_ptr<ResourceTables> resources_ = std::make_shared<ResourceTables>();
+  std::shared_ptr<std::once_flag> cleaned_up_ = std::make_shared<std::once_flag>();
   std::vector<Plugin> plugins_;
   std::unique_ptr<Dispatcher> dispatcher_;
 };

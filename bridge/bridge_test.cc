@@ -15,18 +15,20 @@ using testing::TestLoop;
 TEST(Bridge, AcceptsCallsCarryingTheKeyWrittenIntoItsScripts) {
   TestLoop loop;
   Bridge bridge(testing::client_bridge_options(loop));
+  std::function<void()> cleanup;
   Plugin updater{
       .name = "updater",
       .member_script = "updater member",
       .document_scripts = {},
-      .setup = [](const PluginContext& context) -> Status {
+      .setup = [&cleanup](const PluginContext& context) -> Status {
+        cleanup = context.pre_exit_cleanup;
         OperationSet slow("updater");
         slow.add("check", {}, [](Invocation call) {
           std::move(call).continue_in_background([](Invocation& call) { call.responder.resolve("checked"); });
         });
         return context.bridge.add(std::move(slow));
       }};
-  ASSERT_TRUE(bridge.add_plugin(updater, {}, [] {}).ok());
+  ASSERT_TRUE(bridge.add_plugin(updater, {}).ok());
 
   ASSERT_EQ(bridge.page_scripts().size(), 3u);
   EXPECT_EQ(bridge.page_scripts()[2], "updater member");
@@ -46,8 +48,13 @@ TEST(Bridge, AcceptsCallsCarryingTheKeyWrittenIntoItsScripts) {
 
   ResourceId rid = bridge.resources()->for_webview("main")->add(
       std::make_shared<Image>(1, 1, std::vector<std::uint8_t>(4)));
-  bridge.resources()->clear_all();
+  // The plug-in's clean-up empties every table; a second run does nothing.
+  ASSERT_TRUE(cleanup);
+  cleanup();
   EXPECT_FALSE(bridge.resources()->for_webview("main")->get<Image>(rid).ok());
+  rid = bridge.resources()->for_webview("main")->add(std::make_shared<Image>(1, 1, std::vector<std::uint8_t>(4)));
+  cleanup();
+  EXPECT_TRUE(bridge.resources()->for_webview("main")->get<Image>(rid).ok());
 }
 
 TEST(Bridge, GoesAwayWithoutWaitingForRunningTasksWhoseAnswersThenGoNowhere) {
@@ -89,7 +96,7 @@ TEST(Bridge, APluginWhoseSetUpFailsIsNotAddedAndSaysWhy) {
                   return make_error("missing field `pubkey`");
                 }};
   std::vector<std::string> arguments = {"/opt/zolvi/zolvi", "--flag"};
-  Status added = bridge.add_plugin(broken, arguments, [] {});
+  Status added = bridge.add_plugin(broken, arguments);
   ASSERT_FALSE(added.ok());
   EXPECT_EQ(added.error(), "missing field `pubkey`");
   EXPECT_EQ(seen, arguments);

@@ -25,8 +25,8 @@ struct PluginContext {
   std::span<const std::string> process_arguments;
   // Registers the plug-in's operation set (Bridge::add).
   Bridge& bridge;
-  // The shell's pre-exit clean-up: releases everything held for pages. Any
-  // thread may run it, once, just before the process ends.
+  // The bridge's pre-exit clean-up: releases everything held for pages. Any
+  // thread may run it just before the process ends; only the first run acts.
   std::function<void()> pre_exit_cleanup;
 };
 

@@ -248,7 +248,8 @@ class Operations {
 class RecordingHandOff {
  public:
   InstallerHandOff function() {
-    return [this](const ReleaseHandle& release, std::span<const std::uint8_t> verified) -> Status {
+    return [this](const UpdaterContext&, const ReleaseHandle& release,
+                  std::span<const std::uint8_t> verified) -> Status {
       std::lock_guard lock(mutex_);
       handed_.push_back({release.download_url.href(), text_of(verified)});
       if (failures_left_ > 0) {

@@ -26,7 +26,8 @@ std::mutex& launch_lock() {
 
 }  // namespace
 
-Status hand_off_installer(const ReleaseHandle& release, std::span<const std::uint8_t> verified) {
+Status hand_off_installer(const UpdaterContext& app, const ReleaseHandle& release,
+                          std::span<const std::uint8_t> verified) {
   auto temp_root = platform::temp_folder();
   if (!temp_root) return temp_root.take_error();
   auto placed = place_installer(verified, release.app_name, release.version, *temp_root);
@@ -36,9 +37,9 @@ Status hand_off_installer(const ReleaseHandle& release, std::span<const std::uin
   // clean-up empties the resource tables, which may hold the last reference
   // to the handle and to the verified bytes.
   const InstallerInvocation invocation =
-      installer_invocation(*placed, release.config.install_mode(), release.process_args,
+      installer_invocation(*placed, release.config.install_mode(), app.process_args,
                            release.installer_args, platform::environment_variable("SYSTEMROOT"));
-  const std::function<void()> cleanup = release.pre_exit_cleanup;
+  const std::function<void()> cleanup = app.pre_exit_cleanup;
 
   launch_lock().lock();
   if (cleanup) cleanup();

@@ -16,13 +16,16 @@
 
 #include "base/result.h"
 #include "updater/release_handle.h"
+#include "updater/updater_context.h"
 
 namespace zolvi::updater {
 
-// `release` and `verified` need to stay valid only until the clean-up runs:
-// the clean-up may release them, and nothing of them is used after it. Of
-// two hand-offs that reach the launch at once, one starts its installer and
-// ends the process; the other waits for that end.
-Status hand_off_installer(const ReleaseHandle& release, std::span<const std::uint8_t> verified);
+// The client's own arguments and the clean-up come from `app`. `release` and
+// `verified` need to stay valid only until the clean-up runs: the clean-up
+// may release them, and nothing of them is used after it. Of two hand-offs
+// that reach the launch at once, one starts its installer and ends the
+// process; the other waits for that end.
+Status hand_off_installer(const UpdaterContext& app, const ReleaseHandle& release,
+                          std::span<const std::uint8_t> verified);
 
 }  // namespace zolvi::updater

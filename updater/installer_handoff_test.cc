@@ -87,33 +87,38 @@ class HandOff : public ::testing::Test {
   fs::path cleaned() const { return scratch_.path() / "cleaned"; }
   fs::path record() const { return scratch_.path() / "record"; }
 
-  // A release of Zolvi 0.3.0 as the check makes it, whose clean-up lists the
-  // temporary folder into `cleaned()`, makes the recording wine executable,
-  // and writes a line to standard output that only a flush before the end
-  // gets out.
-  ReleaseHandle release(InstallMode mode, std::vector<std::string> process_args,
-                        std::vector<std::string> installer_args = {}) const {
-    ReleaseHandle handle{.download_url = *Url::parse("https://127.0.0.1/x")};
-    handle.app_name = "Zolvi";
-    handle.current_version = "0.2.0";
-    handle.version = "0.3.0";
-    handle.config.windows = UpdaterWindowsConfig{mode, installer_args};
-    handle.installer_args = std::move(installer_args);
-    handle.process_args = std::move(process_args);
-    handle.pre_exit_cleanup = [temp = temp_, cleaned = cleaned(), wine = wine()] {
+  // A release of Zolvi 0.3.0 as the check makes it, and the client it is
+  // handed from, whose clean-up lists the temporary folder into `cleaned()`,
+  // makes the recording wine executable, and writes a line to standard
+  // output that only a flush before the end gets out.
+  struct Handed {
+    UpdaterContext app;
+    ReleaseHandle release;
+  };
+  Handed release(InstallMode mode, std::vector<std::string> process_args,
+                  std::vector<std::string> installer_args = {}) const {
+    Handed handed{.app = {}, .release = {.download_url = *Url::parse("https://127.0.0.1/x")}};
+    handed.app.process_args = std::move(process_args);
+    handed.app.pre_exit_cleanup = [temp = temp_, cleaned = cleaned(), wine = wine()] {
       std::ofstream out(cleaned, std::ios::app);
       for (const std::string& name : tree(temp)) out << name << "\n";
       std::error_code absent;
       fs::permissions(wine, fs::perms::owner_all, absent);
       std::fputs("written before the end\n", stdout);
     };
-    return handle;
+    ReleaseHandle& handle = handed.release;
+    handle.app_name = "Zolvi";
+    handle.current_version = "0.2.0";
+    handle.version = "0.3.0";
+    handle.config.windows = UpdaterWindowsConfig{mode, installer_args};
+    handle.installer_args = std::move(installer_args);
+    return handed;
   }
 
   // Runs the hand-off in a child with TMPDIR at the scratch temporary folder,
   // the recording wine first on PATH, SYSTEMROOT as given, and standard
   // output going to a file.
-  Outcome run(const ReleaseHandle& handle, const std::vector<std::uint8_t>& verified,
+  Outcome run(const Handed& handed, const std::vector<std::uint8_t>& verified,
               std::optional<std::string> system_root = std::nullopt,
               std::optional<fs::path> temp_root = std::nullopt) {
     const fs::path out = scratch_.path() / "stdout";
@@ -130,8 +135,8 @@ class HandOff : public ::testing::Test {
           } else {
             unsetenv("SYSTEMROOT");
           }
-          Status handed = hand_off_installer(handle, verified);
-          return handed ? std::string("returned without an error") : handed.error();
+          Status status = hand_off_installer(handed.app, handed.release, verified);
+          return status ? std::string("returned without an error") : status.error();
         },
         kReturned);
     Outcome outcome;

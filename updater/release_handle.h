@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -35,8 +34,6 @@ struct ReleaseHandle {
   HttpHeaders headers = {};  // the caller's, without the check's default Accept
   std::optional<Url> proxy = std::nullopt;
   std::vector<std::string> installer_args = {};
-  std::vector<std::string> process_args = {};
-  std::function<void()> pre_exit_cleanup = {};
 };
 
 // The resource kind of a found release; the download and install operations

@@ -216,8 +216,6 @@ Result<std::optional<ReleaseHandle>> UpdateChecker::conclude(std::optional<std::
       .headers = options_.headers,
       .proxy = options_.proxy,
       .installer_args = updater_.config.installer_args(),
-      .process_args = updater_.process_args,
-      .pre_exit_cleanup = updater_.pre_exit_cleanup,
   });
 }
 

@@ -61,7 +61,6 @@ UpdaterContext app_with(const std::vector<std::string>& endpoints, std::string_v
   if (config) app.config = std::move(*config);
   app.version = *Version::parse(version);
   app.name = "Zolvi";
-  app.process_args = {"/opt/zolvi/zolvi", "--flag"};
   app.executable_path = [] { return Result<std::string>(std::string("/opt/zolvi/zolvi")); };
   app.bundle = bundle;
   return app;
@@ -449,8 +448,6 @@ TEST_F(UpdateCheck, KeepsEverythingTheDownloadNeedsInTheHandle) {
   start({{{"path", "*"}, {"json", kRelease}}});
   auto options = read_check_options({{"headers", pairs({{"X-Channel", "stable"}})}, {"timeout", 60000}});
   ASSERT_TRUE(options.ok()) << options.error();
-  bool cleaned = false;
-  app_.pre_exit_cleanup = [&cleaned] { cleaned = true; };
   auto checker = UpdateChecker::build(app_, *options);
   ASSERT_TRUE(checker.ok()) << checker.error();
   EXPECT_EQ(checker->executable_folder(), "/opt/zolvi");
@@ -474,10 +471,6 @@ TEST_F(UpdateCheck, KeepsEverythingTheDownloadNeedsInTheHandle) {
   // The caller's headers only: the check's own Accept stays out.
   EXPECT_EQ(handle.headers, (HttpHeaders{{"x-channel", "stable"}}));
   EXPECT_EQ(handle.installer_args, (std::vector<std::string>{"/S"}));
-  EXPECT_EQ(handle.process_args, (std::vector<std::string>{"/opt/zolvi/zolvi", "--flag"}));
-  ASSERT_TRUE(handle.pre_exit_cleanup);
-  handle.pre_exit_cleanup();
-  EXPECT_TRUE(cleaned);
   // A handle has no time limit of its own: the check's does not carry over
   // to the download.
   EXPECT_EQ(handle.proxy, std::nullopt);

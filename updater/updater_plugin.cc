@@ -197,9 +197,9 @@ bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext>
 
   set.add("download_and_install", download_params(),
           download_handler(updater, transfers, ShowProgress::kYes,
-                           [hand_off = options.hand_off](bridge::Invocation& call,
-                                                         const ReleaseHandle& release, ByteBuffer bytes) {
-                             Status handed = hand_off(release, bytes.bytes());
+                           [updater, hand_off = options.hand_off](
+                               bridge::Invocation& call, const ReleaseHandle& release, ByteBuffer bytes) {
+                             Status handed = hand_off(*updater, release, bytes.bytes());
                              if (!handed) return call.responder.reject(handed.error());
                              call.responder.resolve(nullptr);
                            }));
@@ -209,7 +209,7 @@ bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext>
               {"updateRid", ParamType::kU32},
               {"bytesRid", ParamType::kU32},
           },
-          [hand_off = options.hand_off](bridge::Invocation call) {
+          [updater, hand_off = options.hand_off](bridge::Invocation call) {
             auto release =
                 call.resources->get<ReleaseResource>(call.args.at("updateRid").get<bridge::ResourceId>());
             if (!release) return call.responder.reject(release.error());
@@ -219,9 +219,10 @@ bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext>
             // Both are held here, so a page closing either id meanwhile takes
             // nothing from under the hand-off.
             std::move(call).continue_in_background(
-                [release = *release, payload = *payload, bytes_rid, hand_off](bridge::Invocation& call) {
+                [updater, release = *release, payload = *payload, bytes_rid,
+                 hand_off](bridge::Invocation& call) {
                   // Verified when they were stored; not checked again.
-                  Status handed = hand_off(release->release(), payload->bytes());
+                  Status handed = hand_off(*updater, release->release(), payload->bytes());
                   // A failed hand-off leaves the payload in place for another attempt.
                   if (!handed) return call.responder.reject(handed.error());
                   (void)call.resources->take<UpdatePayload>(bytes_rid);

@@ -66,10 +66,11 @@ int main(int argc, char** argv) {
                                  .download_url = *address,
                                  .app_name = "Zolvi",
                                  .config = *config,
-                                 .installer_args = config->installer_args(),
-                                 .process_args = arguments,
-                                 .pre_exit_cleanup = [] { std::fputs("cleaned up\n", stdout); }};
-  Status handed = updater::hand_off_installer(release, bytes);
+                                 .installer_args = config->installer_args()};
+  updater::UpdaterContext app;
+  app.process_args = arguments;
+  app.pre_exit_cleanup = [] { std::fputs("cleaned up\n", stdout); };
+  Status handed = updater::hand_off_installer(app, release, bytes);
   std::fprintf(stderr, "%s\n", handed.ok() ? "the hand-off returned" : handed.error().c_str());
   return 1;
 }

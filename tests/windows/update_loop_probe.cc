@@ -60,6 +60,6 @@ int main(int argc, char** argv) {
   const updater::ReleaseHandle& release = **found;
   auto bytes = updater::download_release(release, {}, {});
   if (!bytes) return fail("download", bytes.error());
-  Status handed = updater::hand_off_installer(release, bytes->bytes());
+  Status handed = updater::hand_off_installer(context, release, bytes->bytes());
   return fail("install", handed.ok() ? "the hand-off returned" : handed.error());
 }
