@@ -9,37 +9,13 @@
 #include <span>
 #include <string_view>
 
+#include "bridge/scope.h"
+
 namespace zolvi::bridge {
 
 // Where a call comes from, decided by the shell from the calling frame's
 // address (see origin.h), never from anything the page sends.
 enum class CallOrigin { kLocal, kRemote };
-
-// Which "with" program a scope entry admits.
-enum class ProgramRule {
-  kNoneNamed,  // only calls that name no program
-  kAny,        // calls with or without a program
-  kNever,      // no call at all
-  kExactly,    // only calls naming exactly `program`
-};
-
-enum class ScopeTarget { kUrl, kPath };
-
-struct ScopeEntry {
-  ScopeTarget target;
-  std::string_view pattern;
-  ProgramRule program_rule;
-  std::string_view program;  // set for kExactly only
-};
-
-// The targets an operation group may act on, e.g. the addresses the link
-// opener may open. The group that owns it applies it; the bridge only hands
-// the matched scopes over with the call.
-struct Scope {
-  std::string_view group;
-  std::span<const ScopeEntry> allow;
-  std::span<const ScopeEntry> deny;
-};
 
 // One grant of an operation. Label patterns are globs (base/glob.h); a grant
 // applies when a window pattern matches the calling window's label or a web

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "bridge/grants.h"
+#include "bridge/scope.h"
 
 namespace zolvi::opener {
 

@@ -14,6 +14,8 @@
 #include "base/quoted_path.h"
 #include "platform/private_files.h"
 #include "platform/system_error.h"
+#include "updater/fresh_folder.h"
+#include "updater/installer_archive.h"
 #include "updater/testing/scratch_folder.h"
 #include "updater/testing/zip_fixture.h"
 
