@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/client_grants.h"
 #include "app/window_setup.h"
 #include "base/build_settings.h"
 #include "base/bundle_type.h"
@@ -38,7 +39,7 @@ Result<std::unique_ptr<App>> App::build(const std::vector<bridge::Plugin>& plugi
                                                 : self.start_url(self.config_.windows.front()),
       .labels = {label, label},
       .global = self.config_.global_bridge ? bridge::GlobalBridge::kOn : bridge::GlobalBridge::kOff,
-      .grants = &bridge::compiled_grant_table(),
+      .grants = &compiled_grant_table(),
       .post = [host = &self.host_](std::function<void()> task) { host->post(std::move(task)); },
   });
   for (const bridge::Plugin& plugin : plugins) {

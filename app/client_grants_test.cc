@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/client_grants.h"
 #include "bridge/grants.h"
 
 namespace zolvi::bridge {
@@ -19,7 +20,7 @@ std::string group_of(std::string_view operation) {
 }
 
 TEST(CompiledGrantTable, GrantsNinetySevenOperationsByGroup) {
-  const GrantTable& table = compiled_grant_table();
+  const GrantTable& table = app::compiled_grant_table();
   std::map<std::string, int> per_group;
   for (const GrantEntry& entry : table.entries) ++per_group[group_of(entry.operation)];
   std::map<std::string, int> expected = {
@@ -31,7 +32,7 @@ TEST(CompiledGrantTable, GrantsNinetySevenOperationsByGroup) {
 }
 
 TEST(CompiledGrantTable, EveryGrantIsForLocalPagesInTheMainWindow) {
-  for (const GrantEntry& entry : compiled_grant_table().entries) {
+  for (const GrantEntry& entry : app::compiled_grant_table().entries) {
     SCOPED_TRACE(std::string(entry.operation));
     ASSERT_EQ(entry.allow.size(), 1u);
     EXPECT_TRUE(entry.deny.empty());
@@ -45,7 +46,7 @@ TEST(CompiledGrantTable, EveryGrantIsForLocalPagesInTheMainWindow) {
 }
 
 TEST(CompiledGrantTable, OpenerAndUpdaterGrants) {
-  const GrantTable& table = compiled_grant_table();
+  const GrantTable& table = app::compiled_grant_table();
   const std::vector<std::string> granted = {
       "plugin:opener|open_url",  "plugin:opener|reveal_item_in_dir", "plugin:updater|check",
       "plugin:updater|download", "plugin:updater|install",           "plugin:updater|download_and_install",
@@ -59,7 +60,7 @@ TEST(CompiledGrantTable, OpenerAndUpdaterGrants) {
 }
 
 TEST(CompiledGrantTable, TheOpenerScopeAllowsFourAddressPatterns) {
-  const GrantTable& table = compiled_grant_table();
+  const GrantTable& table = app::compiled_grant_table();
   ASSERT_EQ(table.scopes.size(), 1u);
   const Scope& scope = table.scopes[0];
   EXPECT_EQ(scope.group, "opener");
@@ -80,7 +81,7 @@ TEST(CompiledGrantTable, TheOpenerScopeAllowsFourAddressPatterns) {
 
 TEST(CompiledGrantTable, TheWindowGroupGrantsQueriesOnly) {
   const std::set<std::string> not_queries = {"internal_toggle_maximize"};
-  for (const GrantEntry& entry : compiled_grant_table().entries) {
+  for (const GrantEntry& entry : app::compiled_grant_table().entries) {
     if (group_of(entry.operation) != "window") continue;
     std::string op(entry.operation.substr(entry.operation.find('|') + 1));
     if (not_queries.contains(op)) continue;
@@ -92,7 +93,7 @@ TEST(CompiledGrantTable, TheWindowGroupGrantsQueriesOnly) {
 }
 
 TEST(CompiledGrantTable, EntriesAreSortedAndUnique) {
-  const GrantTable& table = compiled_grant_table();
+  const GrantTable& table = app::compiled_grant_table();
   for (std::size_t i = 1; i < table.entries.size(); ++i) {
     EXPECT_LT(table.entries[i - 1].operation, table.entries[i].operation);
   }
@@ -100,7 +101,7 @@ TEST(CompiledGrantTable, EntriesAreSortedAndUnique) {
 
 TEST(CompiledGrantTable, CarriesEveryManifest) {
   std::set<std::string> groups;
-  for (const PermissionManifest& manifest : compiled_grant_table().manifests) {
+  for (const PermissionManifest& manifest : app::compiled_grant_table().manifests) {
     groups.emplace(manifest.group);
     auto json = nlohmann::json::parse(manifest.json, nullptr, false);
     ASSERT_TRUE(json.is_object()) << manifest.group;

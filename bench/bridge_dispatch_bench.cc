@@ -9,6 +9,7 @@
 
 #include "bridge/builtin_sets.h"
 #include "bridge/dispatcher.h"
+#include "bridge/testing/test_grants.h"
 
 using namespace zolvi::bridge;
 using Clock = std::chrono::steady_clock;
@@ -20,7 +21,7 @@ int main() {
       .key = InvocationKey(key),
       .local_host = "zolvi.localhost",
       .start_url = "http://zolvi.localhost/",
-      .grants = &compiled_grant_table(),
+      .grants = &testing::test_grant_table(),
       .resources = std::make_shared<ResourceTables>(),
       .post = [](std::function<void()> fn) { fn(); },
       .background = [](std::function<void()> fn) { fn(); },

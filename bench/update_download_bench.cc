@@ -35,6 +35,7 @@
 
 #include "base/base64.h"
 #include "bridge/dispatcher.h"
+#include "bridge/testing/test_grants.h"
 #include "updater/testing/minisign_tool.h"
 #include "updater/testing/update_server.h"
 #include "updater/updater_plugin.h"
@@ -107,7 +108,7 @@ int run_client(const std::string& address, const std::string& signature, const s
       .key = bridge::InvocationKey("bench-key"),
       .local_host = "zolvi.localhost",
       .start_url = "http://zolvi.localhost/",
-      .grants = &bridge::compiled_grant_table(),
+      .grants = &bridge::testing::test_grant_table(),
       .resources = resources,
       .post = loop.post(),
       .background = [&workers](std::function<void()> task) { workers.emplace_back(std::move(task)); },

@@ -16,22 +16,22 @@ TEST(Bridge, AcceptsCallsCarryingTheKeyWrittenIntoItsScripts) {
   TestLoop loop;
   Bridge bridge(testing::client_bridge_options(loop));
   std::function<void()> cleanup;
-  Plugin updater{
-      .name = "updater",
-      .member_script = "updater member",
+  Plugin plugin{
+      .name = "test",
+      .member_script = "test member",
       .document_scripts = {},
       .setup = [&cleanup](const PluginContext& context) -> Status {
         cleanup = context.pre_exit_cleanup;
-        OperationSet slow("updater");
+        OperationSet slow("test");
         slow.add("check", {}, [](Invocation call) {
           std::move(call).continue_in_background([](Invocation& call) { call.responder.resolve("checked"); });
         });
         return context.bridge.add(std::move(slow));
       }};
-  ASSERT_TRUE(bridge.add_plugin(updater, {}).ok());
+  ASSERT_TRUE(bridge.add_plugin(plugin, {}).ok());
 
   ASSERT_EQ(bridge.page_scripts().size(), 3u);
-  EXPECT_EQ(bridge.page_scripts()[2], "updater member");
+  EXPECT_EQ(bridge.page_scripts()[2], "test member");
   std::string key = testing::invocation_key_in(bridge.page_scripts()[0]);
   EXPECT_EQ(key.size(), 64u);
   Caller caller{"http://zolvi.localhost/", "main", "main", 1};
@@ -41,7 +41,7 @@ TEST(Bridge, AcceptsCallsCarryingTheKeyWrittenIntoItsScripts) {
   };
 
   bridge.handle(call("plugin:app|version"), caller, loop.deliver());
-  bridge.handle(call("plugin:updater|check"), caller, loop.deliver());
+  bridge.handle(call("plugin:test|check"), caller, loop.deliver());
   ASSERT_TRUE(loop.run_until(2));
   EXPECT_EQ(loop.delivered[0], json::parse(R"({"id": 1, "json": "\"0.2.0\""})"));
   EXPECT_EQ(loop.delivered[1], json::parse(R"({"id": 1, "json": "\"checked\""})"));
@@ -62,7 +62,7 @@ TEST(Bridge, GoesAwayWithoutWaitingForRunningTasksWhoseAnswersThenGoNowhere) {
   std::promise<void> started, release, finished;
   std::shared_future<void> released = release.get_future().share();
   auto bridge = std::make_unique<Bridge>(testing::client_bridge_options(loop));
-  OperationSet stalled("updater");
+  OperationSet stalled("test");
   stalled.add("check", {}, [&](Invocation call) {
     std::move(call).continue_in_background([&, released](Invocation& call) {
       started.set_value();
@@ -73,7 +73,7 @@ TEST(Bridge, GoesAwayWithoutWaitingForRunningTasksWhoseAnswersThenGoNowhere) {
   });
   ASSERT_TRUE(bridge->add(std::move(stalled)).ok());
   std::string key = testing::invocation_key_in(bridge->page_scripts()[0]);
-  bridge->handle(json{{"cmd", "plugin:updater|check"}, {"callback", 1}, {"error", 2}, {"key", key}}.dump(),
+  bridge->handle(json{{"cmd", "plugin:test|check"}, {"callback", 1}, {"error", 2}, {"key", key}}.dump(),
                  Caller{"http://zolvi.localhost/", "main", "main", 1}, loop.deliver());
 
   started.get_future().wait();
@@ -108,7 +108,7 @@ TEST(Bridge, AStalledOperationDelaysNoOtherCall) {
   Bridge bridge(testing::client_bridge_options(loop));
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  OperationSet set("updater");
+  OperationSet set("test");
   set.add("check", {}, [released](Invocation call) {
     std::move(call).continue_in_background([released](Invocation& call) {
       if (call.args.value("stall", false)) released.wait();
@@ -119,7 +119,7 @@ TEST(Bridge, AStalledOperationDelaysNoOtherCall) {
   std::string key = testing::invocation_key_in(bridge.page_scripts()[0]);
   Caller caller{"http://zolvi.localhost/", "main", "main", 1};
   auto call = [&](int id, bool stall) {
-    return json{{"cmd", "plugin:updater|check"},
+    return json{{"cmd", "plugin:test|check"},
                 {"callback", id},
                 {"error", 100 + id},
                 {"payload", {{"stall", stall}}},

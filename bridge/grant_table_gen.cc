@@ -1,7 +1,11 @@
 // Build-time program: resolves the permission manifests and the capabilities
 // into the compiled grant table.
 //
-//   grant_table_gen <output.cc> --manifest <file>... --capability <file>...
+//   grant_table_gen <output.cc> --function <name> --header <include>
+//                   --manifest <file>... --capability <file>...
+//
+// The output defines the function <name> (fully qualified), which returns the
+// table and is declared in <include>.
 //
 // Writes the output only when its content changes, so an unchanged table does
 // not rebuild its dependants. Exits with 1 and a message on any fault.
@@ -35,13 +39,22 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   using zolvi::bridge::acl::ManifestText;
-  if (argc < 2) return fail("usage: grant_table_gen <output.cc> --manifest <file>... --capability <file>...");
+  if (argc < 2) {
+    return fail(
+        "usage: grant_table_gen <output.cc> --function <name> --header <include> --manifest <file>... "
+        "--capability <file>...");
+  }
   std::string output = argv[1];
+  zolvi::bridge::acl::TableFunction function;
   std::vector<nlohmann::json> manifests, capabilities;
   std::vector<ManifestText> texts;
   std::vector<nlohmann::json>* target = nullptr;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
+    if ((arg == "--function" || arg == "--header") && i + 1 < argc) {
+      (arg == "--function" ? function.name : function.header) = argv[++i];
+      continue;
+    }
     if (arg == "--manifest") {
       target = &manifests;
       continue;
@@ -64,9 +77,10 @@ int main(int argc, char** argv) {
     target->push_back(std::move(value));
   }
 
+  if (function.name.empty() || function.header.empty()) return fail("--function and --header are required");
   auto table = zolvi::bridge::acl::resolve(manifests, capabilities);
   if (!table) return fail(table.error());
-  std::string source = zolvi::bridge::acl::write_table_source(*table, texts);
+  std::string source = zolvi::bridge::acl::write_table_source(*table, texts, function);
 
   std::string existing;
   if (read_file(output, existing) && existing == source) return 0;

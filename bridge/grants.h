@@ -1,8 +1,9 @@
 // The capability grant table: which page may call which shell operation.
 //
 // The table is resolved from the operation groups' permission manifests and
-// the client's capability when the client is built (tools in this folder) and
-// compiled in as constants; it never changes at run time. Everything here is
+// a capability when the program is built (grant_table_gen, zolvi_grant_table)
+// and compiled in as constants: the client's is app/client_grants.h. It never
+// changes at run time. Everything here is
 // read-only and safe to use from any thread.
 #pragma once
 
@@ -48,9 +49,6 @@ struct GrantTable {
   // The entry of a full operation name, or null when no grant names it.
   const GrantEntry* find(std::string_view operation) const;
 };
-
-// The table compiled into this client.
-const GrantTable& compiled_grant_table();
 
 // The caller as the grant check sees it.
 struct GrantQuery {

@@ -66,12 +66,19 @@ struct ResolvedTable {
 Result<ResolvedTable> resolve(const std::vector<nlohmann::json>& manifests,
                               const std::vector<nlohmann::json>& capabilities);
 
-// The C++ source of the compiled table: defines compiled_grant_table().
-// `manifests` holds each manifest's group name and JSON text, compiled in too.
+// The C++ source of the compiled table: defines the function that gives it,
+// `function.name` (fully qualified, declared in `function.header`, taking no
+// arguments and returning const GrantTable&). `manifests` holds each
+// manifest's group name and JSON text, compiled in too.
 struct ManifestText {
   std::string group;
   std::string json;
 };
-std::string write_table_source(const ResolvedTable& table, const std::vector<ManifestText>& manifests);
+struct TableFunction {
+  std::string name;    // e.g. "zolvi::app::compiled_grant_table"
+  std::string header;  // e.g. "app/client_grants.h"
+};
+std::string write_table_source(const ResolvedTable& table, const std::vector<ManifestText>& manifests,
+                               const TableFunction& function);
 
 }  // namespace zolvi::bridge::acl

@@ -50,14 +50,28 @@ function(zolvi_add_plugin library)
   set_property(GLOBAL APPEND PROPERTY ZOLVI_PLUGIN_FOLDERS ${folder})
 endfunction()
 
-# zolvi_grant_table(<library> CAPABILITIES <capability.json>...)
-# Resolves the bridge's own manifests, every registered plug-in's manifest and
-# the given capabilities into the compiled grant table (bridge/grants.h,
-# compiled_grant_table()) and builds it as <library>.
+# zolvi_grant_table(<library> FUNCTION <name> HEADER <include>
+#                    [MANIFESTS <manifest.json>...] CAPABILITIES <capability.json>...)
+# Resolves the bridge's own manifests, the given manifests (without any: every
+# registered plug-in's) and the given capabilities into a grant table and
+# builds it as <library>: it defines the function <name> (fully qualified,
+# declared in <include>), which returns the table (bridge/grants.h). The
+# client's table is app's; tests build small ones of their own.
 function(zolvi_grant_table library)
-  cmake_parse_arguments(GRANTS "" "" "CAPABILITIES" ${ARGN})
+  cmake_parse_arguments(GRANTS "" "FUNCTION;HEADER" "MANIFESTS;CAPABILITIES" ${ARGN})
+  if(NOT GRANTS_FUNCTION OR NOT GRANTS_HEADER)
+    message(FATAL_ERROR "zolvi_grant_table(${library}): FUNCTION and HEADER are required")
+  endif()
   get_property(core GLOBAL PROPERTY ZOLVI_CORE_MANIFESTS)
-  get_property(plugins GLOBAL PROPERTY ZOLVI_PLUGIN_MANIFESTS)
+  if(GRANTS_MANIFESTS)
+    set(plugins)
+    foreach(file IN LISTS GRANTS_MANIFESTS)
+      get_filename_component(file ${file} ABSOLUTE)
+      list(APPEND plugins ${file})
+    endforeach()
+  else()
+    get_property(plugins GLOBAL PROPERTY ZOLVI_PLUGIN_MANIFESTS)
+  endif()
   set(capabilities)
   foreach(file IN LISTS GRANTS_CAPABILITIES)
     get_filename_component(file ${file} ABSOLUTE)
@@ -66,7 +80,8 @@ function(zolvi_grant_table library)
   set(output ${CMAKE_CURRENT_BINARY_DIR}/generated/${library}.cc)
   add_custom_command(
     OUTPUT ${output}
-    COMMAND zolvi_grant_table_gen ${output} --manifest ${core} ${plugins} --capability ${capabilities}
+    COMMAND zolvi_grant_table_gen ${output} --function ${GRANTS_FUNCTION} --header ${GRANTS_HEADER}
+            --manifest ${core} ${plugins} --capability ${capabilities}
     DEPENDS zolvi_grant_table_gen ${core} ${plugins} ${capabilities}
     COMMENT "Resolving the permission manifests into ${library}"
     VERBATIM)

@@ -11,6 +11,7 @@
 
 #include "bridge/builtin_sets.h"
 #include "bridge/dispatcher.h"
+#include "bridge/testing/test_grants.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct Setup {
         .key = InvocationKey("k"),
         .local_host = "zolvi.localhost",
         .start_url = "http://zolvi.localhost/",
-        .grants = &compiled_grant_table(),
+        .grants = &testing::test_grant_table(),
         .resources = resources,
         .post = [this](std::function<void()> fn) { queue.push_back(std::move(fn)); },
         .background = [this](std::function<void()> fn) { queue.push_back(std::move(fn)); },

@@ -18,6 +18,7 @@
 #include "bridge/builtin_sets.h"
 #include "bridge/dispatcher.h"
 #include "bridge/page_link.h"
+#include "bridge/testing/test_grants.h"
 
 namespace zolvi::bridge::testing {
 
@@ -123,14 +124,14 @@ inline Bridge::Options client_bridge_options(TestLoop& loop) {
                          .local_host = "zolvi.localhost",
                          .start_url = std::string(kLocalPage),
                          .labels = {"main", "main"},
-                         .grants = &compiled_grant_table(),
+                         .grants = &test_grant_table(),
                          .post = loop.post()};
 }
 
 // A dispatcher on a TestLoop, with background tasks on threads of their own.
 class Harness {
  public:
-  explicit Harness(const GrantTable* grants = &compiled_grant_table()) {
+  explicit Harness(const GrantTable* grants = &test_grant_table()) {
     dispatcher = std::make_unique<Dispatcher>(Dispatcher::Options{
         .key = InvocationKey(std::string(kTestKey)),
         .local_host = "zolvi.localhost",

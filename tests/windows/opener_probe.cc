@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/grants.h"
+#include "bridge/testing/test_grants.h"
 #include "opener/open_target.h"
 #include "opener/reveal.h"
 #include "platform/command_line.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   if (arguments.size() < 2) return 2;
   Status done;
   if (arguments[1] == "open-url" && arguments.size() == 3) {
-    const bridge::GrantEntry* entry = bridge::compiled_grant_table().find("plugin:opener|open_url");
+    const bridge::GrantEntry* entry = bridge::testing::test_grant_table().find("plugin:opener|open_url");
     if (!entry || entry->allow.empty()) return 2;
     const bridge::Scope* scopes[] = {entry->allow.front().scope};
     done = opener::open_url(scopes, arguments[2], std::nullopt);

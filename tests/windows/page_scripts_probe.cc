@@ -8,6 +8,7 @@
 
 #include "bridge/bridge.h"
 #include "bridge/grants.h"
+#include "bridge/testing/test_grants.h"
 #include "platform/windows/binding_shim.h"
 
 int main() {
@@ -20,7 +21,7 @@ int main() {
       .start_url = "http://zolvi.localhost/",
       .labels = {"main", "main"},
       .global = bridge::GlobalBridge::kOn,
-      .grants = &bridge::compiled_grant_table(),
+      .grants = &bridge::testing::test_grant_table(),
       .post = [](std::function<void()>) {},
   });
   const std::string bindings[] = {std::string(bridge::kBridgeBinding)};
