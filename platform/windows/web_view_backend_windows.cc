@@ -22,33 +22,33 @@
 // the new page. Each web view is a scope of its own; the client ends when the
 // last of these windows closes.
 //
-// post() wakes the loop through a message-only window, so tasks also run
-// while a modal loop (a script dialog, a window being moved) has the thread.
-// clang-format off
+// The parts: the task pump (task_window.h), the windows (top_level_window.h),
+// the environment's options (environment_options.h), the answers to local
+// requests (resource_response.h) and each web view's frames and contexts
+// (frame_table.h). This file sets up the web views and ties the parts
+// together.
 #include <windows.h>
-#include <shellscalingapi.h>
-#include <shlwapi.h>
-// clang-format on
 
-#include <cmath>
-#include <cwchar>
-#include <deque>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "base/http_status.h"
 #include "base/url.h"
 #include "platform/system_error.h"
 #include "platform/web_view_backend.h"
 #include "platform/windows/binding_shim.h"
 #include "platform/windows/com_handler.h"
+#include "platform/windows/com_text.h"
+#include "platform/windows/environment_options.h"
+#include "platform/windows/frame_table.h"
 #include "platform/windows/hresult_text.h"
+#include "platform/windows/resource_response.h"
+#include "platform/windows/task_window.h"
+#include "platform/windows/top_level_window.h"
 #include "platform/windows/utf16.h"
 #include "platform/windows/webview2.h"
 #include "platform/windows/webview2_loader.h"
-#include "platform/windows/window_metrics.h"
 
 namespace zolvi::platform {
 
@@ -57,93 +57,9 @@ namespace {
 using json = nlohmann::json;
 using Microsoft::WRL::ComPtr;
 
-constexpr wchar_t kWindowClass[] = L"ZolviWindow";
-constexpr wchar_t kTaskWindowClass[] = L"ZolviTasks";
-constexpr UINT kRunTasks = WM_APP + 1;
-// The executable's icon group (app/windows/zolvi.rc).
-constexpr WORD kIconGroup = 32512;
-
 // Each web view is a scope: the first window's is "main", the new windows
-// of the local origin are "window-2", "window-3" and so on. A web view's
-// top-level document is the frame "main", iframes are "frame-1", "frame-2"
-// and so on.
+// of the local origin are "window-2", "window-3" and so on.
 const std::string kMainScope = "main";
-const std::string kMainFrame = "main";
-
-// The oldest runtime this host asks the loader for: WebView2's first
-// release, which has every interface the host cannot do without. Later
-// interfaces (frames, drops) are asked for and used when present.
-constexpr wchar_t kTargetBrowserVersion[] = L"86.0.0.0";
-
-// A text WebView2 returned, which the caller must free.
-std::string take_text(LPWSTR text) {
-  if (!text) return {};
-  std::string out = to_utf8(text);
-  CoTaskMemFree(text);
-  return out;
-}
-
-std::wstring copy_of(LPCWSTR text) { return text ? std::wstring(text) : std::wstring(); }
-
-HRESULT give_text(const std::wstring& text, LPWSTR* value) {
-  if (!value) return E_POINTER;
-  *value = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
-  if (!*value) return E_OUTOFMEMORY;
-  std::wmemcpy(*value, text.c_str(), text.size() + 1);
-  return S_OK;
-}
-
-// What the host asks of its environment: the browser arguments and the
-// oldest runtime it accepts; language and sign-on stay WebView2's defaults.
-class EnvironmentOptions final : public ComObject<EnvironmentOptions, ICoreWebView2EnvironmentOptions> {
- public:
-  explicit EnvironmentOptions(std::wstring arguments)
-      : ComObject(&kTable), arguments_(std::move(arguments)) {}
-
- private:
-  friend class ComObject<EnvironmentOptions, ICoreWebView2EnvironmentOptions>;
-  ~EnvironmentOptions() = default;
-
-  static HRESULT STDMETHODCALLTYPE get_arguments(ICoreWebView2EnvironmentOptions* object, LPWSTR* value) {
-    return give_text(self(object)->arguments_, value);
-  }
-  static HRESULT STDMETHODCALLTYPE put_arguments(ICoreWebView2EnvironmentOptions* object, LPCWSTR value) {
-    self(object)->arguments_ = copy_of(value);
-    return S_OK;
-  }
-  static HRESULT STDMETHODCALLTYPE get_language(ICoreWebView2EnvironmentOptions* object, LPWSTR* value) {
-    return give_text(self(object)->language_, value);
-  }
-  static HRESULT STDMETHODCALLTYPE put_language(ICoreWebView2EnvironmentOptions* object, LPCWSTR value) {
-    self(object)->language_ = copy_of(value);
-    return S_OK;
-  }
-  static HRESULT STDMETHODCALLTYPE get_target(ICoreWebView2EnvironmentOptions* object, LPWSTR* value) {
-    return give_text(self(object)->target_, value);
-  }
-  static HRESULT STDMETHODCALLTYPE put_target(ICoreWebView2EnvironmentOptions* object, LPCWSTR value) {
-    self(object)->target_ = copy_of(value);
-    return S_OK;
-  }
-  static HRESULT STDMETHODCALLTYPE get_sign_on(ICoreWebView2EnvironmentOptions* object, BOOL* value) {
-    if (!value) return E_POINTER;
-    *value = self(object)->sign_on_;
-    return S_OK;
-  }
-  static HRESULT STDMETHODCALLTYPE put_sign_on(ICoreWebView2EnvironmentOptions* object, BOOL value) {
-    self(object)->sign_on_ = value;
-    return S_OK;
-  }
-
-  static constexpr ICoreWebView2EnvironmentOptionsVtbl kTable = {
-      kUnknownSlots, &get_arguments, &put_arguments, &get_language, &put_language,
-      &get_target,   &put_target,    &get_sign_on,   &put_sign_on};
-
-  std::wstring arguments_;
-  std::wstring language_;
-  std::wstring target_ = kTargetBrowserVersion;
-  BOOL sign_on_ = FALSE;
-};
 
 class WindowsBackend final : public WebViewBackend {
  public:
@@ -161,60 +77,48 @@ class WindowsBackend final : public WebViewBackend {
   void report_frames(const std::string& scope) override { events_.frames_reported(scope); }
 
  private:
-  // A frame of a web view: the top-level document's, or an iframe's.
-  struct Frame {
-    ComPtr<ICoreWebView2Frame2> frame;  // null for the main frame
-    std::int64_t context = 0;           // the current document's context, 0 before its first call
-    std::string document;               // the name the shim drew for that document
-    std::string origin;
-  };
-
   // A window of the backend's and the web view that fills it.
   struct View {
-    WindowsBackend* backend = nullptr;
+    View(WindowsBackend& owner, const std::string& name)
+        : backend(&owner), scope(name), frames(name, owner.events_, owner.next_context_) {}
+    WindowsBackend* backend;
     std::string scope;
     HWND window = nullptr;  // null once the window is gone
     ComPtr<ICoreWebView2Controller> controller;
     ComPtr<ICoreWebView2> web_view;
-    std::map<std::string, Frame> frames;
-    std::map<std::int64_t, std::string> context_frames;  // context → frame id
-    // Navigations of the top-level document under way: the context of the
-    // document each one leaves.
-    std::map<UINT64, std::int64_t> leaving;
-    int next_frame = 1;
+    FrameTable frames;
   };
 
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  static LRESULT CALLBACK task_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT on_window_message(View& view, HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  void run_tasks();
 
   View* find_view(const std::string& scope);
+  View& add_view(std::string scope);
   Status create_window(View& view);
   void close_view(View& view);
+  void fill_client_area(View& view);
+  Status take_controller(View& view, ICoreWebView2Controller* controller);
   void on_environment(HRESULT result, ICoreWebView2Environment* environment);
   void on_controller(HRESULT result, ICoreWebView2Controller* controller);
-  Status set_up_web_view(View& view, std::function<void()> then);
-  void add_scripts_then(View& view, std::function<void()> then);
   void open_local_window(ICoreWebView2NewWindowRequestedEventArgs* args);
+
+  // The set-up every web view gets before its first page, in this order.
+  Status set_up_web_view(View& view, std::function<void()> then);
+  Status answer_local_requests(View& view);
+  void handle_new_windows(View& view);
+  void follow_documents(View& view);
+  void watch_browser_process(View& view);
+  void add_scripts_then(View& view, std::function<void()> then);
+
   void on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
-  HttpReply local_reply(ICoreWebView2WebResourceRequestedEventArgs* args);
   void on_frame_created(View& view, ICoreWebView2FrameCreatedEventArgs* args);
-  void on_message(View& view, const std::string& frame_id, ICoreWebView2WebMessageReceivedEventArgs* args);
-  void forget_destroyed_frames(View& view);
-  void retire_context(View& view, const std::string& frame_id);
-  void fill_client_area(View& view);
+  void on_message(View& view, const std::string& frame, ICoreWebView2WebMessageReceivedEventArgs* args);
   void fail(std::string what, HRESULT result);
   void fail(std::string message);
 
   WebViewEvents& events_;
-  DWORD thread_id_ = 0;
-  HWND task_window_ = nullptr;
+  std::unique_ptr<TaskWindow> tasks_;
   bool com_initialised_ = false;
-
-  std::mutex tasks_mutex_;
-  std::deque<std::function<void()>> tasks_;
-  bool wake_pending_ = false;  // a kRunTasks message is on its way
 
   // Set by open_window.
   std::vector<std::string> scripts_;
@@ -234,20 +138,11 @@ class WindowsBackend final : public WebViewBackend {
   std::optional<std::string> failure_;
 };
 
-WindowsBackend::WindowsBackend(WebViewEvents& events) : events_(events), thread_id_(GetCurrentThreadId()) {
+WindowsBackend::WindowsBackend(WebViewEvents& events) : events_(events) {
   // Sizes are physical pixels of the monitor the window is on, and the web
   // view draws sharp at every scale. Before any window of the process.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW tasks{};
-  tasks.cbSize = sizeof tasks;
-  tasks.lpfnWndProc = &WindowsBackend::task_procedure;
-  tasks.hInstance = instance;
-  tasks.lpszClassName = kTaskWindowClass;
-  RegisterClassExW(&tasks);
-  task_window_ =
-      CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
+  tasks_ = std::make_unique<TaskWindow>();
 }
 
 WindowsBackend::~WindowsBackend() {
@@ -263,35 +158,16 @@ WindowsBackend::~WindowsBackend() {
   }
   views_.clear();
   environment_.Reset();
-  if (task_window_) {
-    SetWindowLongPtrW(task_window_, GWLP_USERDATA, 0);
-    DestroyWindow(task_window_);
-  }
+  tasks_.reset();
   if (com_initialised_) CoUninitialize();
 }
 
-void WindowsBackend::post(std::function<void()> task) {
-  // One wake-up message stands for every task queued until it is handled;
-  // when it cannot be posted, the next task tries again.
-  std::lock_guard lock(tasks_mutex_);
-  tasks_.push_back(std::move(task));
-  if (!wake_pending_) wake_pending_ = PostMessageW(task_window_, kRunTasks, 0, 0) != FALSE;
-}
-
-void WindowsBackend::run_tasks() {
-  std::deque<std::function<void()>> tasks;
-  {
-    std::lock_guard lock(tasks_mutex_);
-    tasks.swap(tasks_);
-    wake_pending_ = false;
-  }
-  for (auto& task : tasks) task();
-}
+void WindowsBackend::post(std::function<void()> task) { tasks_->post(std::move(task)); }
 
 Result<int> WindowsBackend::run(std::function<Status()> on_ready) {
   // WebView2 lives in a single-threaded apartment on the thread of its loop.
   com_initialised_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  if (!task_window_) return make_error("cannot create the task window: " + last_system_error_text());
+  if (!tasks_->created()) return make_error("cannot create the task window: " + last_system_error_text());
   post([this, on_ready = std::move(on_ready)] {
     if (Status ready = on_ready(); !ready) fail(ready.take_error().message);
   });
@@ -332,18 +208,14 @@ Status WindowsBackend::open_window(const WebViewOptions& options, std::span<cons
   local_host_ = options.local_host;
   window_options_ = options.window;
 
-  auto main = std::make_unique<View>();
-  main->backend = this;
-  main->scope = kMainScope;
-  main_ = main.get();
-  views_[kMainScope] = std::move(main);
+  main_ = &add_view(kMainScope);
   if (Status created = create_window(*main_); !created) return created;
 
   auto folder = to_wide(options.user_data_folder);
   if (!folder) return make_error("cannot use the profile folder: " + folder.error());
   // The loader adds WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS and honours the
   // other WEBVIEW2_* settings itself.
-  auto environment_options = make_com_object<EnvironmentOptions>(to_wide_lossy(options.browser_arguments));
+  auto environment_options = make_environment_options(to_wide_lossy(options.browser_arguments));
   auto created = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       [this](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
         on_environment(result, environment);
@@ -360,67 +232,20 @@ WindowsBackend::View* WindowsBackend::find_view(const std::string& scope) {
   return found == views_.end() ? nullptr : found->second.get();
 }
 
+WindowsBackend::View& WindowsBackend::add_view(std::string scope) {
+  auto view = std::make_unique<View>(*this, scope);
+  View& added = *view;
+  views_[std::move(scope)] = std::move(view);
+  return added;
+}
+
 // The first window goes where the host places it; a later one where the
 // system puts a new window.
 Status WindowsBackend::create_window(View& view) {
-  const WindowOptions& window = window_options_;
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.style = CS_HREDRAW | CS_VREDRAW;
-  window_class.lpfnWndProc = &WindowsBackend::window_procedure;
-  window_class.hInstance = instance;
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  window_class.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconGroup), IMAGE_ICON,
-                                                     GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
-                                                     LR_DEFAULTCOLOR | LR_SHARED));
-  window_class.hIconSm = static_cast<HICON>(
-      LoadImageW(instance, MAKEINTRESOURCEW(kIconGroup), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                 GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR | LR_SHARED));
-  window_class.lpszClassName = kWindowClass;
-  RegisterClassExW(&window_class);
-
-  // The window opens on the primary monitor, at its scale.
-  HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-  UINT dpi = USER_DEFAULT_SCREEN_DPI, dpi_y = USER_DEFAULT_SCREEN_DPI;
-  if (!monitor || FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi, &dpi_y))) dpi = GetDpiForSystem();
-  const double scale = dpi / static_cast<double>(USER_DEFAULT_SCREEN_DPI);
-  const FrameExtents frame = standard_window_frame(dpi);
-  const double width = std::max(window.width, window.min_width.value_or(0));
-  const double height = std::max(window.height, window.min_height.value_or(0));
-  const int outer_width = static_cast<int>(std::lround(width * scale) + frame.left + frame.right);
-  const int outer_height = static_cast<int>(std::lround(height * scale) + frame.top + frame.bottom);
-  int x = CW_USEDEFAULT;
-  int y = CW_USEDEFAULT;
-  if (window.place && &view == main_) {
-    if (std::optional<LogicalPoint> at = window.place(frame, scale)) {
-      x = static_cast<int>(std::lround(at->x * scale));
-      y = static_cast<int>(std::lround(at->y * scale));
-    }
-  }
-
-  auto title = to_wide(window.title);
-  if (!title) return make_error("cannot use the window title: " + title.error());
-  view.window = CreateWindowExW(0, kWindowClass, title->c_str(), WS_OVERLAPPEDWINDOW, x, y, outer_width,
-                                outer_height, nullptr, nullptr, instance, &view);
-  if (!view.window) return make_error("cannot create the main window: " + last_system_error_text());
-  ShowWindow(view.window, SW_SHOWNORMAL);
-  UpdateWindow(view.window);
+  auto window = create_top_level_window(window_options_, &view == main_, &WindowsBackend::window_procedure, &view);
+  if (!window) return window.take_error();
+  view.window = *window;
   return {};
-}
-
-LRESULT CALLBACK WindowsBackend::task_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<WindowsBackend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (message == kRunTasks && self) {
-    self->run_tasks();
-    return 0;
-  }
-  return DefWindowProcW(window, message, wparam, lparam);
 }
 
 LRESULT CALLBACK WindowsBackend::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -438,22 +263,9 @@ LRESULT CALLBACK WindowsBackend::window_procedure(HWND window, UINT message, WPA
 LRESULT WindowsBackend::on_window_message(View& view, HWND window, UINT message, WPARAM wparam,
                                           LPARAM lparam) {
   switch (message) {
-    case WM_GETMINMAXINFO: {
-      // The smallest client area, in logical pixels, at the window's scale.
-      const UINT dpi = GetDpiForWindow(window);
-      const FrameExtents frame = standard_window_frame(dpi);
-      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-      const double scale = dpi / static_cast<double>(USER_DEFAULT_SCREEN_DPI);
-      if (window_options_.min_width) {
-        limits->ptMinTrackSize.x =
-            static_cast<LONG>(std::lround(*window_options_.min_width * scale) + frame.left + frame.right);
-      }
-      if (window_options_.min_height) {
-        limits->ptMinTrackSize.y =
-            static_cast<LONG>(std::lround(*window_options_.min_height * scale) + frame.top + frame.bottom);
-      }
+    case WM_GETMINMAXINFO:
+      limit_window_size(window_options_, window, reinterpret_cast<MINMAXINFO*>(lparam));
       return 0;
-    }
     case WM_DPICHANGED: {
       const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
@@ -482,7 +294,6 @@ LRESULT WindowsBackend::on_window_message(View& view, HWND window, UINT message,
 // A window is gone: so is its web view, and with the last window the loop.
 void WindowsBackend::close_view(View& view) {
   view.frames.clear();
-  view.context_frames.clear();
   if (view.controller) view.controller->Close();
   view.web_view.Reset();
   view.controller.Reset();
@@ -501,6 +312,17 @@ void WindowsBackend::fill_client_area(View& view) {
   RECT bounds;
   GetClientRect(view.window, &bounds);
   view.controller->put_Bounds(bounds);
+}
+
+// A view's controller has come: it fills the window and, when the window has
+// the focus, takes it, so that typing reaches the page without a click.
+Status WindowsBackend::take_controller(View& view, ICoreWebView2Controller* controller) {
+  view.controller = controller;
+  if (const HRESULT got = view.controller->get_CoreWebView2(&view.web_view); FAILED(got) || !view.web_view)
+    return make_error("cannot reach the web view: " + hresult_text(got));
+  fill_client_area(view);
+  if (GetFocus() == view.window) view.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  return {};
 }
 
 void WindowsBackend::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
@@ -527,13 +349,7 @@ void WindowsBackend::on_controller(HRESULT result, ICoreWebView2Controller* cont
     return;
   }
   if (FAILED(result) || !controller) return fail("cannot create the web view", result);
-  view.controller = controller;
-  if (const HRESULT got = view.controller->get_CoreWebView2(&view.web_view); FAILED(got) || !view.web_view)
-    return fail("cannot reach the web view", got);
-  fill_client_area(view);
-  // The window took the focus when it opened, before the web view existed:
-  // hand it on, so that typing reaches the page without a click.
-  if (GetFocus() == view.window) view.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  if (Status taken = take_controller(view, controller); !taken) return fail(taken.take_error().message);
   Status ready = set_up_web_view(view, [this] {
     const std::wstring start = to_wide_lossy(start_url_);
     if (const HRESULT navigated = main_->web_view->Navigate(start.c_str()); FAILED(navigated))
@@ -558,18 +374,20 @@ void WindowsBackend::open_local_window(ICoreWebView2NewWindowRequestedEventArgs*
     request->put_Handled(TRUE);
     deferral->Complete();
   };
-  auto made = std::make_unique<View>();
-  made->backend = this;
-  made->scope = "window-" + std::to_string(next_view_++);
-  const std::string scope = made->scope;
-  View& view = *made;
-  views_[scope] = std::move(made);
+  const std::string scope = "window-" + std::to_string(next_view_++);
+  View& view = add_view(scope);
   if (Status created = create_window(view); !created) {
     views_.erase(scope);
     return refuse();
   }
+  // Hands the new view to the runtime once its scripts are in.
+  auto hand_over = [this, scope, request, deferral, refuse] {
+    View* view = find_view(scope);
+    if (!view || !view->web_view || FAILED(request->put_NewWindow(view->web_view.Get()))) return refuse();
+    deferral->Complete();
+  };
   auto created = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-      [this, scope, request, deferral, refuse](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+      [this, scope, refuse, hand_over](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
         View* view = find_view(scope);
         if (!view || !view->window) {
           // Closed while the runtime made its web view.
@@ -577,28 +395,8 @@ void WindowsBackend::open_local_window(ICoreWebView2NewWindowRequestedEventArgs*
           refuse();
           return S_OK;
         }
-        if (FAILED(result) || !controller) {
-          refuse();
-          DestroyWindow(view->window);
-          return S_OK;
-        }
-        view->controller = controller;
-        if (FAILED(view->controller->get_CoreWebView2(&view->web_view)) || !view->web_view) {
-          refuse();
-          DestroyWindow(view->window);
-          return S_OK;
-        }
-        fill_client_area(*view);
-        if (GetFocus() == view->window) view->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-        Status ready = set_up_web_view(*view, [this, scope, request, deferral, refuse] {
-          View* view = find_view(scope);
-          if (!view || !view->web_view || FAILED(request->put_NewWindow(view->web_view.Get()))) {
-            refuse();
-            return;
-          }
-          deferral->Complete();
-        });
-        if (!ready) {
+        if (FAILED(result) || !controller || !take_controller(*view, controller) ||
+            !set_up_web_view(*view, hand_over)) {
           refuse();
           DestroyWindow(view->window);
         }
@@ -611,15 +409,9 @@ void WindowsBackend::open_local_window(ICoreWebView2NewWindowRequestedEventArgs*
 }
 
 Status WindowsBackend::set_up_web_view(View& view, std::function<void()> then) {
-  ICoreWebView2* web_view = view.web_view.Get();
-  auto check = [](const char* what, HRESULT result) -> Status {
-    if (FAILED(result)) return make_error(std::string(what) + ": " + hresult_text(result));
-    return {};
-  };
-
   ComPtr<ICoreWebView2Settings> settings;
-  if (Status got = check("cannot read the web view's settings", web_view->get_Settings(&settings)); !got)
-    return got;
+  if (const HRESULT got = view.web_view->get_Settings(&settings); FAILED(got))
+    return make_error("cannot read the web view's settings: " + hresult_text(got));
   settings->put_IsScriptEnabled(TRUE);
   settings->put_IsWebMessageEnabled(TRUE);
   settings->put_AreDefaultScriptDialogsEnabled(TRUE);
@@ -633,33 +425,46 @@ Status WindowsBackend::set_up_web_view(View& view, std::function<void()> then) {
     if (SUCCEEDED(view.controller.As(&controller4)) && controller4) controller4->put_AllowExternalDrop(FALSE);
   }
 
-  // Everything under the local origin is answered here.
-  const std::wstring filter = to_wide_lossy("http://" + local_host_ + "/*");
-  if (Status added = check(
-          "cannot intercept the local origin",
-          web_view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
-      !added)
-    return added;
-  EventRegistrationToken token;
-  if (Status added =
-          check("cannot intercept the local origin",
-                web_view->add_WebResourceRequested(
-                    make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
-                        [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
-                          on_resource_requested(args);
-                          return S_OK;
-                        })
-                        .Get(),
-                    &token));
-      !added)
-    return added;
+  if (Status answered = answer_local_requests(view); !answered) return answered;
+  handle_new_windows(view);
+  follow_documents(view);
+  watch_browser_process(view);
+  add_scripts_then(view, std::move(then));
+  return {};
+}
 
-  // A page's new window (window.open, a middle click, a link to a named
-  // target) is the runtime's own, as on every system: the host leaves it
-  // alone. The one exception is a window of the local origin, which no
-  // runtime window may show (nothing would answer its requests, and they
-  // would go on to the network): it gets a web view of the host's.
-  web_view->add_NewWindowRequested(
+// Everything under the local origin is answered here: a request left
+// unanswered would go on to the network, to whatever listens on the loopback
+// port 80.
+Status WindowsBackend::answer_local_requests(View& view) {
+  const std::wstring filter = to_wide_lossy("http://" + local_host_ + "/*");
+  HRESULT added =
+      view.web_view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  EventRegistrationToken token;
+  if (SUCCEEDED(added)) {
+    added = view.web_view->add_WebResourceRequested(
+        make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
+            [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+              on_resource_requested(args);
+              return S_OK;
+            })
+            .Get(),
+        &token);
+  }
+  if (FAILED(added)) return make_error("cannot intercept the local origin: " + hresult_text(added));
+  return {};
+}
+
+// A page's new window (window.open, a middle click, a link to a named
+// target) is the runtime's own, as on every system: the host leaves it
+// alone. The one exception is a window of the local origin, which no
+// runtime window may show (nothing would answer its requests, and they
+// would go on to the network): it gets a web view of the host's. A page
+// that closes its own window (window.close() in a window it opened) closes
+// a window of the host's, and with the last one the client.
+void WindowsBackend::handle_new_windows(View& view) {
+  EventRegistrationToken token;
+  view.web_view->add_NewWindowRequested(
       make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
             LPWSTR uri = nullptr;
@@ -669,41 +474,38 @@ Status WindowsBackend::set_up_web_view(View& view, std::function<void()> then) {
           })
           .Get(),
       &token);
-  // A page that closes its own window (window.close() in a window it
-  // opened): a window of the host's closes, and with the last one the client.
-  const std::string scope = view.scope;
-  web_view->add_WindowCloseRequested(
-      make_handler<ICoreWebView2WindowCloseRequestedEventHandler>([this, scope](ICoreWebView2*, IUnknown*) -> HRESULT {
-        View* view = find_view(scope);
-        if (view && view->window && view != main_) DestroyWindow(view->window);
-        return S_OK;
-      }).Get(),
-      &token);
-
-  // Answers for a document must never reach the one that replaces it, and
-  // a document that stays (the navigation was a download, a 204, or was
-  // cancelled) keeps its answers: the top-level document's context ends
-  // when a navigation away from it completes with a new document, or when
-  // the new document first calls (on_message), whichever comes first.
-  // The handlers find their view by its scope: a closed window's view goes
-  // while the runtime may still hold them.
-  web_view->add_NavigationStarting(
-      make_handler<ICoreWebView2NavigationStartingEventHandler>(
-          [this, scope](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
-            View* self = find_view(scope);
-            UINT64 id = 0;
-            if (self && SUCCEEDED(args->get_NavigationId(&id)))
-              self->leaving[id] = self->frames[kMainFrame].context;
+  view.web_view->add_WindowCloseRequested(
+      make_handler<ICoreWebView2WindowCloseRequestedEventHandler>(
+          [this, scope = view.scope](ICoreWebView2*, IUnknown*) -> HRESULT {
+            View* view = find_view(scope);
+            if (view && view->window && view != main_) DestroyWindow(view->window);
             return S_OK;
           })
           .Get(),
       &token);
+}
 
-  view.frames[kMainFrame] = Frame{};
-  web_view->add_WebMessageReceived(
+// The documents of the web view and their calls, into its frame table
+// (frame_table.h says when a context ends). The handlers find their view by
+// its scope: a closed window's view goes while the runtime may still hold
+// them.
+void WindowsBackend::follow_documents(View& view) {
+  const std::string scope = view.scope;
+  EventRegistrationToken token;
+  view.web_view->add_NavigationStarting(
+      make_handler<ICoreWebView2NavigationStartingEventHandler>(
+          [this, scope](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+            View* self = find_view(scope);
+            UINT64 id = 0;
+            if (self && SUCCEEDED(args->get_NavigationId(&id))) self->frames.navigation_starting(id);
+            return S_OK;
+          })
+          .Get(),
+      &token);
+  view.web_view->add_WebMessageReceived(
       make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
           [this, scope](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
-            if (View* self = find_view(scope)) on_message(*self, kMainFrame, args);
+            if (View* self = find_view(scope)) on_message(*self, std::string(FrameTable::kMainFrame), args);
             return S_OK;
           })
           .Get(),
@@ -713,50 +515,45 @@ Status WindowsBackend::set_up_web_view(View& view, std::function<void()> then) {
   ComPtr<ICoreWebView2_4> web_view4;
   if (SUCCEEDED(view.web_view.As(&web_view4)) && web_view4) {
     web_view4->add_FrameCreated(
-        make_handler<ICoreWebView2FrameCreatedEventHandler>([this, scope](ICoreWebView2*,
-                                                                          ICoreWebView2FrameCreatedEventArgs* args)
-                                                                -> HRESULT {
-          if (View* self = find_view(scope)) on_frame_created(*self, args);
-          return S_OK;
-        }).Get(),
+        make_handler<ICoreWebView2FrameCreatedEventHandler>(
+            [this, scope](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) -> HRESULT {
+              if (View* self = find_view(scope)) on_frame_created(*self, args);
+              return S_OK;
+            })
+            .Get(),
         &token);
   }
-  web_view->add_NavigationCompleted(
+  view.web_view->add_NavigationCompleted(
       make_handler<ICoreWebView2NavigationCompletedEventHandler>(
           [this, scope](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
             View* self = find_view(scope);
             if (!self) return S_OK;
             UINT64 id = 0;
             BOOL replaced = FALSE;
-            if (SUCCEEDED(args->get_NavigationId(&id)) && SUCCEEDED(args->get_IsSuccess(&replaced))) {
-              auto left = self->leaving.find(id);
-              if (left != self->leaving.end()) {
-                if (replaced && left->second != 0 && self->frames[kMainFrame].context == left->second)
-                  retire_context(*self, kMainFrame);
-                self->leaving.erase(left);
-              }
-            }
-            forget_destroyed_frames(*self);
+            if (SUCCEEDED(args->get_NavigationId(&id)) && SUCCEEDED(args->get_IsSuccess(&replaced)))
+              self->frames.navigation_completed(id, replaced != FALSE);
+            self->frames.forget_destroyed_frames();
             return S_OK;
           })
           .Get(),
       &token);
-  // The runtime's own processes: without its browser process the web view is
-  // gone for good.
-  web_view->add_ProcessFailed(
-      make_handler<ICoreWebView2ProcessFailedEventHandler>([this](ICoreWebView2*,
-                                                                  ICoreWebView2ProcessFailedEventArgs* args)
-                                                               -> HRESULT {
-        COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
-        args->get_ProcessFailedKind(&kind);
-        if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)
-          fail("the web view runtime ended unexpectedly");
-        return S_OK;
-      }).Get(),
-      &token);
+}
 
-  add_scripts_then(view, std::move(then));
-  return {};
+// The runtime's own processes: without its browser process the web view is
+// gone for good.
+void WindowsBackend::watch_browser_process(View& view) {
+  EventRegistrationToken token;
+  view.web_view->add_ProcessFailed(
+      make_handler<ICoreWebView2ProcessFailedEventHandler>(
+          [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+            COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
+            args->get_ProcessFailedKind(&kind);
+            if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)
+              fail("the web view runtime ended unexpectedly");
+            return S_OK;
+          })
+          .Get(),
+      &token);
 }
 
 // The scripts are added one after the other, and the web view gets its first
@@ -795,97 +592,44 @@ void WindowsBackend::add_scripts_then(View& view, std::function<void()> then) {
 
 // The host's answer to a request for the local origin; a bare 500 when the
 // request cannot be read or the host cannot answer.
-HttpReply WindowsBackend::local_reply(ICoreWebView2WebResourceRequestedEventArgs* args) {
-  HttpReply failed;
-  failed.status = 500;
-  ComPtr<ICoreWebView2WebResourceRequest> request;
-  LPWSTR uri = nullptr;
-  if (FAILED(args->get_Request(&request)) || !request || FAILED(request->get_Uri(&uri))) return failed;
-  try {
-    return events_.local_request(take_text(uri));
-  } catch (const std::exception&) {
-    return failed;
-  }
-}
-
-// Every request under the local origin gets an answer from here: one left
-// unanswered would go on to the network, to whatever listens on the loopback
-// port 80.
 void WindowsBackend::on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args) {
   if (!environment_) return;
-  const HttpReply reply = local_reply(args);
-
-  std::string headers;
-  for (const HttpHeader& header : reply.headers) {
-    if (!headers.empty()) headers += "\r\n";
-    headers += header.name + ": " + header.value;
+  HttpReply reply;
+  reply.status = 500;
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  LPWSTR uri = nullptr;
+  if (SUCCEEDED(args->get_Request(&request)) && request && SUCCEEDED(request->get_Uri(&uri))) {
+    try {
+      reply = events_.local_request(take_text(uri));
+    } catch (const std::exception&) {
+      reply = HttpReply{};
+      reply.status = 500;
+    }
   }
-  // SHCreateMemStream copies the bytes; the response takes its own reference
-  // to the stream, ours goes at the end.
-  IStream* body = SHCreateMemStream(reinterpret_cast<const BYTE*>(reply.body.data()),
-                                    static_cast<UINT>(reply.body.size()));
-  ComPtr<ICoreWebView2WebResourceResponse> response;
-  const std::wstring wide_headers = to_wide_lossy(headers);
-  const std::wstring reason = to_wide_lossy(status_reason_phrase(reply.status));
-  if (!body || FAILED(environment_->CreateWebResourceResponse(body, reply.status, reason.c_str(),
-                                                              wide_headers.c_str(), &response))) {
-    // Out of memory for the body: an empty error answer still keeps the
-    // request off the network.
-    response.Reset();
-    environment_->CreateWebResourceResponse(nullptr, 500, L"Internal Server Error", L"", &response);
-  }
-  if (response) args->put_Response(response.Get());
-  if (body) body->Release();
+  respond_with(*environment_.Get(), *args, reply);
 }
 
 void WindowsBackend::on_frame_created(View& view, ICoreWebView2FrameCreatedEventArgs* args) {
-  forget_destroyed_frames(view);
+  view.frames.forget_destroyed_frames();
   ComPtr<ICoreWebView2Frame> created;
   if (FAILED(args->get_Frame(&created)) || !created) return;
-  Frame frame;
-  if (FAILED(created.As(&frame.frame)) || !frame.frame) return;  // no messages from it
-  const std::string id = "frame-" + std::to_string(view.next_frame++);
+  ComPtr<ICoreWebView2Frame2> frame;
+  if (FAILED(created.As(&frame)) || !frame) return;  // no messages from it
+  const std::string name = view.frames.add_iframe(frame);
   EventRegistrationToken token;
-  frame.frame->add_WebMessageReceived(
+  frame->add_WebMessageReceived(
       make_handler<ICoreWebView2FrameWebMessageReceivedEventHandler>(
-          [this, scope = view.scope, id](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* message)
+          [this, scope = view.scope, name](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* message)
               -> HRESULT {
-            if (View* self = find_view(scope)) on_message(*self, id, message);
+            if (View* self = find_view(scope)) on_message(*self, name, message);
             return S_OK;
           })
           .Get(),
       &token);
-  view.frames[id] = std::move(frame);
 }
 
-// The frame's current document is gone or going: its context ends.
-void WindowsBackend::retire_context(View& view, const std::string& frame_id) {
-  auto found = view.frames.find(frame_id);
-  if (found == view.frames.end() || found->second.context == 0) return;
-  view.context_frames.erase(found->second.context);
-  events_.context_destroyed(view.scope, found->second.context);
-  found->second.context = 0;
-}
-
-// Iframes that are gone: their contexts and addresses go with them.
-void WindowsBackend::forget_destroyed_frames(View& view) {
-  for (auto it = view.frames.begin(); it != view.frames.end();) {
-    BOOL destroyed = FALSE;
-    if (!it->second.frame || FAILED(it->second.frame->IsDestroyed(&destroyed)) || !destroyed) {
-      ++it;
-      continue;
-    }
-    retire_context(view, it->first);
-    events_.frame_address(view.scope, it->first, {});
-    it = view.frames.erase(it);
-  }
-}
-
-void WindowsBackend::on_message(View& view, const std::string& frame_id,
+void WindowsBackend::on_message(View& view, const std::string& frame,
                                 ICoreWebView2WebMessageReceivedEventArgs* args) {
-  auto found = view.frames.find(frame_id);
-  if (found == view.frames.end()) return;
-  Frame& frame = found->second;
   // The runtime says which document posted: that address decides where the
   // call comes from, never anything the page wrote.
   LPWSTR source_text = nullptr;
@@ -903,35 +647,20 @@ void WindowsBackend::on_message(View& view, const std::string& frame_id,
   const std::string* document = text("document");
   const std::string* payload = text("payload");
   if (!binding || !document || !payload) return;
-
-  // A document the frame did not show before: a new context, and the last
-  // one's is gone.
-  std::string origin = origin_of(source);
-  if (frame.context == 0 || frame.document != *document || frame.origin != origin) {
-    retire_context(view, frame_id);
-    frame.context = next_context_++;
-    frame.document = *document;
-    frame.origin = origin;
-    view.context_frames[frame.context] = frame_id;
-    events_.context_created(view.scope, frame.context, frame_id, std::move(origin));
-  }
-  events_.frame_address(view.scope, frame_id, std::move(source));
-  events_.binding_called(view.scope, frame.context, *binding, *payload);
+  const std::optional<std::int64_t> context = view.frames.message_from(frame, std::move(source), *document);
+  if (context) events_.binding_called(view.scope, *context, *binding, *payload);
 }
 
 void WindowsBackend::deliver(const std::string& scope, std::int64_t context, std::string_view receiver,
                              const nlohmann::json& message) {
   View* view = find_view(scope);
   if (!view || !view->web_view) return;
-  auto frame_id = view->context_frames.find(context);
-  if (frame_id == view->context_frames.end()) return;
-  auto found = view->frames.find(frame_id->second);
-  if (found == view->frames.end() || found->second.context != context) return;
-  const Frame& frame = found->second;
-  const json envelope = {{"document", frame.document}, {"receiver", receiver}, {"message", message}};
+  const std::optional<FrameTable::Recipient> recipient = view->frames.recipient(context);
+  if (!recipient) return;
+  const json envelope = {{"document", recipient->document}, {"receiver", receiver}, {"message", message}};
   const std::wstring text = to_wide_lossy(envelope.dump());
-  if (frame.frame) {
-    frame.frame->PostWebMessageAsJson(text.c_str());
+  if (recipient->frame) {
+    recipient->frame->PostWebMessageAsJson(text.c_str());
   } else {
     view->web_view->PostWebMessageAsJson(text.c_str());
   }

@@ -1,0 +1,88 @@
+#include "platform/windows/frame_table.h"
+
+#include <utility>
+
+#include "base/url.h"
+
+namespace zolvi::platform {
+
+FrameTable::FrameTable(std::string scope, WebViewEvents& events, std::int64_t& next_context)
+    : scope_(std::move(scope)), events_(events), next_context_(next_context) {
+  frames_[std::string(kMainFrame)] = Frame{};
+}
+
+std::string FrameTable::add_iframe(Microsoft::WRL::ComPtr<ICoreWebView2Frame2> frame) {
+  std::string name = "frame-" + std::to_string(next_frame_++);
+  frames_[name].frame = std::move(frame);
+  return name;
+}
+
+void FrameTable::navigation_starting(UINT64 navigation) {
+  leaving_[navigation] = frames_[std::string(kMainFrame)].context;
+}
+
+void FrameTable::navigation_completed(UINT64 navigation, bool replaced) {
+  auto left = leaving_.find(navigation);
+  if (left == leaving_.end()) return;
+  if (replaced && left->second != 0 && frames_[std::string(kMainFrame)].context == left->second)
+    retire_context(std::string(kMainFrame));
+  leaving_.erase(left);
+}
+
+void FrameTable::forget_destroyed_frames() {
+  for (auto it = frames_.begin(); it != frames_.end();) {
+    BOOL destroyed = FALSE;
+    if (!it->second.frame || FAILED(it->second.frame->IsDestroyed(&destroyed)) || !destroyed) {
+      ++it;
+      continue;
+    }
+    retire_context(it->first);
+    events_.frame_address(scope_, it->first, {});
+    it = frames_.erase(it);
+  }
+}
+
+std::optional<std::int64_t> FrameTable::message_from(const std::string& name, std::string source,
+                                                     const std::string& document) {
+  auto found = frames_.find(name);
+  if (found == frames_.end()) return std::nullopt;
+  Frame& frame = found->second;
+  // A document the frame did not show before: a new context, and the last
+  // one's is gone.
+  std::string origin = origin_of(source);
+  if (frame.context == 0 || frame.document != document || frame.origin != origin) {
+    retire_context(name);
+    frame.context = next_context_++;
+    frame.document = document;
+    frame.origin = origin;
+    context_frames_[frame.context] = name;
+    events_.context_created(scope_, frame.context, name, std::move(origin));
+  }
+  events_.frame_address(scope_, name, std::move(source));
+  return frame.context;
+}
+
+std::optional<FrameTable::Recipient> FrameTable::recipient(std::int64_t context) const {
+  auto name = context_frames_.find(context);
+  if (name == context_frames_.end()) return std::nullopt;
+  auto found = frames_.find(name->second);
+  if (found == frames_.end() || found->second.context != context) return std::nullopt;
+  return Recipient{found->second.frame.Get(), found->second.document};
+}
+
+void FrameTable::clear() {
+  frames_.clear();
+  context_frames_.clear();
+  leaving_.clear();
+}
+
+// The frame's current document is gone or going: its context ends.
+void FrameTable::retire_context(const std::string& name) {
+  auto found = frames_.find(name);
+  if (found == frames_.end() || found->second.context == 0) return;
+  context_frames_.erase(found->second.context);
+  events_.context_destroyed(scope_, found->second.context);
+  found->second.context = 0;
+}
+
+}  // namespace zolvi::platform

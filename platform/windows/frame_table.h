@@ -1,0 +1,90 @@
+// The frames of one web view and the execution context of each frame's
+// current document, as the backend reports them to the host.
+//
+// The runtime names the document that posted each message (its Source), in
+// the top-level document or in an iframe (ICoreWebView2Frame2): a message
+// from a document the frame did not show before starts a new context and
+// ends the last one's. Answers for a document must never reach the one that
+// replaces it, and a document that stays (the navigation was a download, a
+// 204, or was cancelled) keeps its answers: the top-level document's context
+// ends when a navigation away from it completes with a new document, or when
+// the new document first calls, whichever comes first.
+#pragma once
+
+#include <windows.h>
+#include <wrl/client.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/web_view_backend.h"
+#include "platform/windows/webview2.h"
+
+namespace zolvi::platform {
+
+class FrameTable {
+ public:
+  // The top-level document's frame.
+  static constexpr std::string_view kMainFrame = "main";
+
+  // `next_context` numbers the contexts of every table of one backend.
+  FrameTable(std::string scope, WebViewEvents& events, std::int64_t& next_context);
+  FrameTable(const FrameTable&) = delete;
+  FrameTable& operator=(const FrameTable&) = delete;
+
+  // An iframe that posts to a frame object of its own; returns the name it
+  // is reported under: "frame-1", "frame-2" and so on.
+  std::string add_iframe(Microsoft::WRL::ComPtr<ICoreWebView2Frame2> frame);
+
+  // A navigation of the top-level document starts; it completes, with a new
+  // document (`replaced`) or without.
+  void navigation_starting(UINT64 navigation);
+  void navigation_completed(UINT64 navigation, bool replaced);
+
+  // Iframes that are gone: their contexts and addresses go with them.
+  void forget_destroyed_frames();
+
+  // A message from the document named `document` (the shim's draw) at
+  // `source` in the frame `frame`: reports a new context when it is one, and
+  // the frame's address. Returns the document's context; none for a frame
+  // the table does not know.
+  std::optional<std::int64_t> message_from(const std::string& frame, std::string source,
+                                           const std::string& document);
+
+  // Where an answer for `context` goes: the frame object (null for the
+  // top-level document) and the document's name; none once the context is
+  // gone.
+  struct Recipient {
+    ICoreWebView2Frame2* frame;
+    const std::string& document;
+  };
+  std::optional<Recipient> recipient(std::int64_t context) const;
+
+  // The web view is gone: every frame is forgotten, without reports.
+  void clear();
+
+ private:
+  struct Frame {
+    Microsoft::WRL::ComPtr<ICoreWebView2Frame2> frame;  // null for the main frame
+    std::int64_t context = 0;                           // 0 before the document's first call
+    std::string document;                               // the name the shim drew for that document
+    std::string origin;
+  };
+
+  void retire_context(const std::string& frame);
+
+  std::string scope_;
+  WebViewEvents& events_;
+  std::int64_t& next_context_;
+  std::map<std::string, Frame> frames_;
+  std::map<std::int64_t, std::string> context_frames_;  // context → frame
+  // Navigations of the top-level document under way: the context of the
+  // document each one leaves.
+  std::map<UINT64, std::int64_t> leaving_;
+  int next_frame_ = 1;
+};
+
+}  // namespace zolvi::platform

@@ -1,0 +1,39 @@
+// The way onto the thread of a Win32 message loop: tasks posted from any
+// thread run on the thread that made the TaskWindow, from its loop. A
+// message-only window receives the wake-ups, so tasks also run while a modal
+// loop (a script dialog, a window being moved) has the thread.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace zolvi::platform {
+
+class TaskWindow {
+ public:
+  // On the loop's thread.
+  TaskWindow();
+  ~TaskWindow();
+  TaskWindow(const TaskWindow&) = delete;
+  TaskWindow& operator=(const TaskWindow&) = delete;
+
+  // Whether the window exists; without it no task ever runs.
+  bool created() const { return window_ != nullptr; }
+
+  // Any thread; tasks run in the order they were posted.
+  void post(std::function<void()> task);
+
+ private:
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void run_tasks();
+
+  HWND window_ = nullptr;
+  std::mutex mutex_;
+  std::deque<std::function<void()>> tasks_;
+  bool wake_pending_ = false;  // a wake-up message is on its way
+};
+
+}  // namespace zolvi::platform
