@@ -2,9 +2,12 @@
 // release_install.test.mjs): a release-signing key pair with a password and
 // another key pair, a code-signing certificate from the test CA, and the
 // releases 0.2.0 and 0.3.0 made by scripts/release with them, whose addresses
-// name a loopback port chosen now. The releases carry the recording loader
-// (recording_webview2_loader.cc) as their WebView2Loader.dll. Prints how long
-// each scripts/release took and the installers' sizes.
+// name a loopback port chosen now. As their WebView2Loader.dll, 0.2.0 carries
+// the stand-in runtime (stand_in_runtime/), on which the installed client
+// runs and updates itself, and 0.3.0 the recording loader
+// (recording_webview2_loader.cc), which writes down how the relaunched client
+// was started. Prints how long each scripts/release took and the installers'
+// sizes.
 import { execFileSync } from "node:child_process";
 import { mkdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import net from "node:net";
@@ -61,7 +64,8 @@ for (const version of VERSIONS) {
     "--base-url", `https://localhost:${port}/releases/${version}`,
     "--minisign-key", keyFile("release.key"), "--updater-pubkey", keyFile("release.pub"),
     "--update-endpoint", `https://localhost:${port}/api/updates/{{target}}/{{arch}}/{{current_version}}`,
-    "--webview2-loader", program(path.join("recording_loader", "WebView2Loader.dll")),
+    "--webview2-loader", program(path.join(version === "0.2.0" ? "stand_in_runtime" : "recording_loader",
+      "WebView2Loader.dll")),
     "--authenticode", keyFile("codesign.pfx"), "--out", releaseDir(version)], {
     stdio: ["ignore", "inherit", "inherit"],
     env: {

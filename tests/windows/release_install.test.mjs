@@ -4,21 +4,23 @@
 //      Start-menu shortcut, the uninstall entry, and a zolvi.exe of version
 //      0.2.0 marked nsis;
 //   2. a setup program changed by one byte after signing, and one signed with
-//      another key, are refused with the verification texts, and nothing is
-//      installed;
-//   3. the update loop: the installed 0.2.0's updater (update_loop_probe.exe,
-//      standing in for zolvi.exe, which needs a WebView2 runtime that Wine
-//      lacks) checks a loopback server that serves the 0.3.0 release as
-//      made, downloads and verifies it and hands the setup program over; the
-//      setup program replaces the files and starts the new zolvi.exe with
-//      the client's arguments, which the recording WebView2Loader.dll of the
-//      release writes down;
+//      another key, are refused by the installed client with the verification
+//      texts, and nothing is installed;
+//   3. the update loop: the installed 0.2.0 zolvi.exe, on the stand-in
+//      runtime its release carries as WebView2Loader.dll, started with
+//      arguments that need every escaping rule; its page checks a loopback
+//      server that serves the 0.3.0 release as made and asks for the update,
+//      and the client downloads and verifies it, hands the setup program over
+//      and ends; the setup program replaces the files and starts the new
+//      zolvi.exe with the client's arguments, which the recording
+//      WebView2Loader.dll of 0.3.0 writes down;
 //   4. the uninstaller (/S) waits for a client that still runs, then leaves
 //      no program file, shortcut or uninstall entry, and keeps the profile;
-//   5. the same loop with the package: 0.2.0 installed by msiexec, updated to
-//      0.3.0 by the updater of a client marked msi; an older package is then
-//      refused, and the package uninstalls.
-import { after, before, describe, test } from "node:test";
+//   5. the same loop with the package: 0.2.0 installed by msiexec, whose
+//      zolvi.exe is marked msi, updates the install to 0.3.0 (run from a copy,
+//      see there); an older package is then refused, and the package
+//      uninstalls.
+import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -27,10 +29,11 @@ import path from "node:path";
 
 import { startUpdateServer } from "../servers/update_server.mjs";
 import {
-  keyFile, packageFile, packagingMarker, releaseDir, releasePort, runReleaseTool, setupFile, splitCommandLine,
+  keyFile, packageFile, packagingMarker, releaseDir, releasePort, setupFile, splitCommandLine,
   testCaDir, versionResource,
 } from "./lib/release.mjs";
-import { linuxPath, program, startWine, waitFor, windowsTitled, wine, windowsPath } from "./lib/wine.mjs";
+import { StandInClient } from "./lib/stand_in.mjs";
+import { linuxPath, startWine, waitFor, windowsTitled, wine, windowsPath } from "./lib/wine.mjs";
 
 const PRODUCT_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\al.zolvi.app";
 const CHECK_PATH = "/api/updates/windows/x86_64/0.2.0";
@@ -45,6 +48,7 @@ const PACKAGE_CLIENT_ARGS = ["C:\\dir\\", "/path/to/x", "--mode=x"];
 
 let scratch;
 let server;
+const clients = new Set();
 let record;
 let folders;
 
@@ -100,17 +104,54 @@ function records() {
   return readFileSync(record, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line));
 }
 
-// Runs the updater of an installed client: check, download, verify, hand-off.
-function runUpdater(probe, args = CLIENT_ARGS) {
-  const pubkey = readFileSync(keyFile("release.pub")).toString("base64");
-  return wine(probe, args, {
-    env: {
-      SSL_CERT_FILE: windowsPath(path.join(testCaDir(), "ca.pem")),
-      ZOLVI_PROBE_ENDPOINT: `https://localhost:${releasePort()}/api/updates/{{target}}/{{arch}}/{{current_version}}`,
-      ZOLVI_PROBE_PUBKEY: pubkey,
-      ZOLVI_RECORD_FILE: windowsPath(record),
-    },
+// Starts the installed zolvi.exe (or `executable`) as the user would, with
+// `args`, on the stand-in runtime its release carries; its page's document is
+// `page`.
+async function startInstalled(args, executable = installed("zolvi.exe")) {
+  const client = await StandInClient.start({
+    executable,
+    args,
+    env: { SSL_CERT_FILE: windowsPath(path.join(testCaDir(), "ca.pem")), ZOLVI_RECORD_FILE: windowsPath(record) },
   });
+  clients.add(client);
+  const page = await client.document();
+  const [environment] = client.events("environment");
+  assert.equal(linuxPath(environment.userDataFolder), folders.profile, "the client's own profile");
+  return { client, page };
+}
+
+// Runs `script` in the page and plays the host's answers into it until the
+// call settles; gives the call's promise.
+async function run(client, page, script) {
+  const from = client.records.length;
+  const settled = page.evaluate(script);
+  let done = false;
+  settled.then(() => (done = true), () => (done = true));
+  await client.play(page);
+  for (let next = from; !done; ) {
+    await waitFor(`the answer to ${script}`, () => done || client.records.length > next, 120000);
+    for (; next < client.records.length; ++next) {
+      if (client.records[next].event === "post") page.receive(client.records[next].json);
+    }
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  return settled;
+}
+
+// The installed client's page checks and is offered 0.3.0.
+async function offerUpdate(client, page) {
+  const update = await run(client, page, "ScriptBridge.updater.check().then((u) => (globalThis.update = u))");
+  assert.equal(update?.version, "0.3.0", "the release is offered");
+}
+
+// The user says yes: download, verification and hand-off, which ends the
+// client with 0.
+async function acceptUpdate(client, page) {
+  page.evaluate("update.downloadAndInstall()").catch(() => {});
+  await client.play(page);
+  const ended = await client.end();
+  assert.equal(ended.code, 0, `the hand-off ends the client with 0: ${ended.stderr}`);
+  assert.deepEqual(client.faults(), [], "the host kept the runtime's rules");
 }
 
 // Waits for the relaunched client's record and checks that it is the
@@ -142,6 +183,12 @@ before(async () => {
   mkdirSync(folders.profile, { recursive: true });
   writeFileSync(path.join(folders.profile, "Local State"), "kept\n");
   server = await startUpdateServer({ port: releasePort(), rules: releaseRules("0.3.0") });
+});
+
+afterEach(async () => {
+  // Only clients a failed test left running are still here.
+  for (const client of clients) await client.dispose();
+  clients.clear();
 });
 
 after(async () => {
@@ -193,18 +240,24 @@ describe("the setup program under Wine", { concurrency: false }, () => {
   for (const { name, changes, text } of refusals) {
     test(`refuses ${name}, and nothing is installed`, async () => {
       server.setRules(releaseRules("0.3.0", changes()));
-      const ran = await runUpdater(program("update_loop_probe.exe"));
-      assert.equal(ran.code, 1, ran.stdout + ran.stderr);
-      assert.deepEqual(JSON.parse(ran.stdout), { download: text });
+      const { client, page } = await startInstalled(CLIENT_ARGS);
+      await offerUpdate(client, page);
+      await assert.rejects(run(client, page, "update.downloadAndInstall()"),
+        (error) => String(error?.message ?? error) === text);
+      await client.command({ do: "close" });
+      assert.equal((await client.end()).code, 0);
       assert.deepEqual(versionResource(installed("zolvi.exe")), { fixed: "0.2.0.0", text: "0.2.0" });
       assert.deepEqual(records(), [], "no client was started");
     });
   }
 
-  test("updates 0.2.0 to 0.3.0 through the updater and starts it with the client's arguments", async () => {
+  test("updates 0.2.0 to 0.3.0 through the installed client and starts it with the client's arguments", {
+    timeout: 240000,
+  }, async () => {
     server.setRules(releaseRules("0.3.0"));
-    const ran = await runUpdater(program("update_loop_probe.exe"));
-    assert.equal(ran.code, 0, `the hand-off ends the updater with 0: ${ran.stdout}`);
+    const { client, page } = await startInstalled(CLIENT_ARGS);
+    await offerUpdate(client, page);
+    await acceptUpdate(client, page);
     await expectRelaunch();
     assert.deepEqual(versionResource(installed("zolvi.exe")), { fixed: "0.3.0.0", text: "0.3.0" });
     assert.equal(packagingMarker(installed("zolvi.exe")), "NSS");
@@ -246,15 +299,20 @@ describe("the package under Wine", { concurrency: false }, () => {
     assert.ok(existsSync(installed("WebView2Loader.dll")));
   });
 
-  test("updates 0.2.0 to 0.3.0 through the updater of an msi client and starts it with the client's arguments", async () => {
+  test("updates 0.2.0 to 0.3.0 through the installed client marked msi and starts it with the client's arguments", {
+    timeout: 240000,
+  }, async () => {
     rmSync(record, { force: true });
     server.setRules(releaseRules("0.3.0"));
-    // The updater of a client that the package installed: the same code, its marker set as packaging sets it.
-    const probe = path.join(scratch, "update_loop_probe.exe");
-    copyFileSync(program("update_loop_probe.exe"), probe);
-    await runReleaseTool("mark", probe, "msi");
-    const ran = await runUpdater(probe, PACKAGE_CLIENT_ARGS);
-    assert.equal(ran.code, 0, `the hand-off ends the updater with 0: ${ran.stdout}`);
+    // The installed client, run from a copy: under Wine, msiexec replaces
+    // the files at once, before the client that started it has ended, and a
+    // file still in use is only replaced at the next boot (exit code 3010).
+    const copy = path.join(scratch, "msi-client");
+    mkdirSync(copy, { recursive: true });
+    for (const name of ["zolvi.exe", "WebView2Loader.dll"]) copyFileSync(installed(name), path.join(copy, name));
+    const { client, page } = await startInstalled(PACKAGE_CLIENT_ARGS, path.join(copy, "zolvi.exe"));
+    await offerUpdate(client, page);
+    await acceptUpdate(client, page);
     await expectRelaunch(PACKAGE_CLIENT_ARGS);
     assert.deepEqual(versionResource(installed("zolvi.exe")), { fixed: "0.3.0.0", text: "0.3.0" });
     assert.equal(packagingMarker(installed("zolvi.exe")), "MSI");

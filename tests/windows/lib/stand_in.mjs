@@ -14,11 +14,14 @@ import { buildDir, program, startWine, waitFor, windowsPath } from "./wine.mjs";
 export const LOCAL_ORIGIN = "http://zolvi.localhost";
 
 export class StandInClient {
-  // Starts a copy of zolvi.exe with the stand-in beside it. `env` adds to the
-  // client's environment; `args` are its command line.
-  static async start({ env = {}, args = [] } = {}) {
+  // Starts a copy of zolvi.exe with the stand-in beside it, its profile in a
+  // folder of the test's. `env` adds to the client's environment; `args` are
+  // its command line. With `executable`, that zolvi.exe runs where it is
+  // (an installed client, whose release carries the stand-in as its loader)
+  // with the profile it finds itself.
+  static async start({ env = {}, args = [], executable = null } = {}) {
     const client = new StandInClient();
-    await client.#start(env, args);
+    await client.#start(env, args, executable);
     return client;
   }
 
@@ -30,11 +33,15 @@ export class StandInClient {
   #commands = 0;
   closed = null;  // resolves when the stand-in's connection ends
 
-  async #start(env, args) {
+  async #start(env, args, executable) {
     this.folder = mkdtempSync(path.join(os.tmpdir(), "zolvi-wine-stand-in-"));
-    copyFileSync(path.join(buildDir(), "zolvi.exe"), path.join(this.folder, "zolvi.exe"));
-    copyFileSync(program("stand_in_runtime/WebView2Loader.dll"), path.join(this.folder, "WebView2Loader.dll"));
-    this.profile = path.join(this.folder, "profile");
+    if (!executable) {
+      executable = path.join(this.folder, "zolvi.exe");
+      copyFileSync(path.join(buildDir(), "zolvi.exe"), executable);
+      copyFileSync(program("stand_in_runtime/WebView2Loader.dll"), path.join(this.folder, "WebView2Loader.dll"));
+      this.profile = path.join(this.folder, "profile");
+      env = { WEBVIEW2_USER_DATA_FOLDER: windowsPath(this.profile), ...env };
+    }
     let connected;
     const connection = new Promise((resolve) => (connected = resolve));
     // One connection, from the one client this test started.
@@ -48,12 +55,8 @@ export class StandInClient {
     });
     this.#server.maxConnections = 1;
     await new Promise((resolve) => this.#server.listen(0, "127.0.0.1", resolve));
-    this.client = startWine(path.join(this.folder, "zolvi.exe"), args, {
-      env: {
-        ZOLVI_STAND_IN_PORT: String(this.#server.address().port),
-        WEBVIEW2_USER_DATA_FOLDER: windowsPath(this.profile),
-        ...env,
-      },
+    this.client = startWine(executable, args, {
+      env: { ZOLVI_STAND_IN_PORT: String(this.#server.address().port), ...env },
     });
     this.ended = this.client.ended;
     await Promise.race([
