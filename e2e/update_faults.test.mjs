@@ -141,9 +141,15 @@ describe("a hostile update server and the faults of an update", () => {
     timeout: TEST_TIME_LIMIT_MS,
   }, async () => {
     const ended = await interruptDownload((client) => {
-      // The browser itself: the client's own child.
+      // The browser itself: the client's own child. A child that ended
+      // since the table was read is gone already.
       for (const [pid, { parent }] of processTable()) {
-        if (parent === client.proc.pid) process.kill(pid, "SIGKILL");
+        if (parent !== client.proc.pid) continue;
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch (error) {
+          if (error.code !== "ESRCH") throw error;
+        }
       }
     });
     console.log(`runtime killed during a download: the client ended after ${ended.endedAfterMs} ms`);
