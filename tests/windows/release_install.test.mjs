@@ -282,8 +282,10 @@ describe("the setup program under Wine", { concurrency: false }, () => {
     assert.ok(existsSync(installed("zolvi.exe")), "nothing removed while the client runs");
     await wine("taskkill", ["/F", "/IM", "zolvi.exe"]);
     await client.ended;
-    // The uninstaller runs on from a copy of itself in the temporary folder.
-    await waitFor("the uninstaller to finish", () => !existsSync(folders.program), 60000);
+    // The uninstaller runs on from a copy of itself in the temporary folder;
+    // the uninstall entry is the last thing it removes.
+    await waitFor("the uninstaller to finish",
+      async () => !existsSync(folders.program) && (await registryValues(PRODUCT_KEY)) === null, 60000);
     assert.equal(existsSync(folders.shortcut), false, "the shortcut is gone");
     assert.equal(await registryValues(PRODUCT_KEY), null, "the uninstall entry is gone");
     assert.equal(readFileSync(path.join(folders.profile, "Local State"), "utf8"), "kept\n", "the profile stays");
