@@ -21,9 +21,7 @@ using testing::resolved;
 class ClientDispatcher : public ::testing::Test {
  protected:
   ClientDispatcher() {
-    for (OperationSet& set : builtin_operation_sets(testing::client_facts())) {
-      EXPECT_TRUE(harness.dispatcher->add(std::move(set)).ok());
-    }
+    harness.add_builtin_sets();
     OperationSet updater("updater");
     updater.add_sync("check", {}, [this](const Invocation&) -> Result<json> {
       ++updater_checks;

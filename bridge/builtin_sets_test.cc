@@ -15,9 +15,7 @@ using testing::resolved;
 class BuiltinCommands : public ::testing::Test {
  protected:
   BuiltinCommands() {
-    for (OperationSet& set : builtin_operation_sets(testing::client_facts())) {
-      EXPECT_TRUE(harness.dispatcher->add(std::move(set)).ok());
-    }
+    harness.add_builtin_sets();
   }
   Harness harness;
 };

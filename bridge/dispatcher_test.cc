@@ -20,9 +20,7 @@ constexpr std::string_view kRemotePage = "http://127.0.0.1:47555/platform";
 class KeyedDispatcher : public ::testing::Test {
  protected:
   KeyedDispatcher() {
-    for (OperationSet& set : builtin_operation_sets(testing::client_facts())) {
-      EXPECT_TRUE(harness.dispatcher->add(std::move(set)).ok());
-    }
+    harness.add_builtin_sets();
   }
 
   Harness harness;
@@ -100,9 +98,7 @@ constexpr GrantTable kTestTable{kTestEntries, {}, {}};
 class TestDispatcher : public ::testing::Test {
  protected:
   TestDispatcher() {
-    for (OperationSet& set : builtin_operation_sets(testing::client_facts())) {
-      EXPECT_TRUE(harness.dispatcher->add(std::move(set)).ok());
-    }
+    harness.add_builtin_sets();
     OperationSet test("test");
     test.add("background", {{"text", ParamType::kText}}, [](Invocation call) {
       std::move(call).continue_in_background(

@@ -89,6 +89,32 @@ function(zolvi_grant_table library)
   target_link_libraries(${library} PUBLIC zolvi_base)
 endfunction()
 
+# zolvi_test_grant_table(<library> MANIFEST <manifest.json>)
+# A test program's grant table (bridge/testing/test_grants.h): the bridge's
+# manifests and <manifest.json>, whose group's "default" set is granted with
+# the bridge's ("core:default") to local pages in the window "main".
+function(zolvi_test_grant_table library)
+  cmake_parse_arguments(TEST_GRANTS "" "MANIFEST" "" ${ARGN})
+  get_filename_component(manifest ${TEST_GRANTS_MANIFEST} ABSOLUTE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
+  file(READ ${manifest} text)
+  string(JSON group GET "${text}" group)
+  set(capability ${CMAKE_CURRENT_BINARY_DIR}/generated/${library}_capability.json)
+  file(CONFIGURE OUTPUT ${capability} @ONLY CONTENT [[{
+  "identifier": "test-window",
+  "description": "What a test's local page in the main window may call.",
+  "local": true,
+  "remote": [],
+  "windows": ["main"],
+  "webviews": [],
+  "permissions": ["core:default", "@group@:default"]
+}
+]])
+  zolvi_grant_table(${library}
+    FUNCTION zolvi::bridge::testing::test_grant_table HEADER bridge/testing/test_grants.h
+    MANIFESTS ${manifest} CAPABILITIES ${capability})
+endfunction()
+
 # zolvi_fuzz_target(<name> <source> LIBRARIES <libs>...)
 # A libFuzzer target (clang, -DZOLVI_BUILD_FUZZ=ON).
 function(zolvi_fuzz_target name source)

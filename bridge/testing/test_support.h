@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -148,6 +149,13 @@ class Harness {
         .warn = [this](const std::string& line) { warnings.push_back(line); },
     });
   }
+  // Registers the built-in operation sets, with the shipped client's facts.
+  void add_builtin_sets() {
+    for (OperationSet& set : builtin_operation_sets(client_facts())) {
+      EXPECT_TRUE(dispatcher->add(std::move(set)).ok());
+    }
+  }
+
   ~Harness() {
     // The operations go first, so that none starts a task while the running
     // ones are waited for.

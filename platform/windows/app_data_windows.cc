@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/app_data.h"
+#include "platform/windows/com_text.h"
 #include "platform/windows/hresult_text.h"
 #include "platform/windows/utf16.h"
 
@@ -17,9 +18,7 @@ Result<std::string> local_app_data_folder() {
     CoTaskMemFree(path);
     return make_error("the local application-data folder is unknown: " + hresult_text(result));
   }
-  std::string folder = to_utf8(path);
-  CoTaskMemFree(path);
-  return folder;
+  return take_text(path);
 }
 
 Result<std::string> web_view_user_data_folder(std::string_view identifier) {
