@@ -18,7 +18,7 @@ import {
   setupFile,
   testCaDir, VERSIONS,
 } from "./lib/release.mjs";
-import { program, setting } from "./lib/wine.mjs";
+import { program, setting, startWine, waitFor, wine } from "./lib/wine.mjs";
 
 const run = promisify(execFile);
 const VERSION = "0.3.0";
@@ -89,6 +89,44 @@ describe("a release made by scripts/release", () => {
       }
     } finally {
       rmSync(scratch, { recursive: true, force: true });
+    }
+  });
+});
+
+// The package runs wait-for-zolvi.exe from the install it replaces, before it
+// changes a file, when the client has handed it over (release_install runs
+// that loop). Here a recording program stands in for zolvi.exe: it runs for
+// a few seconds, and the waiter must not return before it has ended.
+describe("wait-for-zolvi.exe, which the package runs before it replaces the client", () => {
+  const waiter = path.join(releaseBuildDir(), "wait-for-zolvi.exe");
+
+  // Whether a process maps `file`: Wine maps a program's image from its file.
+  const mapped = (file) => readdirSync("/proc").filter((entry) => /^\d+$/.test(entry)).some((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/maps`, "utf8").includes(file);
+    } catch {
+      return false;  // ended meanwhile, or not ours to read
+    }
+  });
+
+  test("returns at once when no zolvi.exe runs beside it, and waits for one that runs", async () => {
+    const folder = mkdtempSync(path.join(os.tmpdir(), "zolvi-wait-"));
+    try {
+      copyFileSync(waiter, path.join(folder, "wait-for-zolvi.exe"));
+      assert.equal((await wine(path.join(folder, "wait-for-zolvi.exe"))).code, 0, "no zolvi.exe");
+      const client = path.join(folder, "zolvi.exe");
+      copyFileSync(program("recording_setup.exe"), client);
+      assert.equal((await wine(path.join(folder, "wait-for-zolvi.exe"))).code, 0, "a zolvi.exe that does not run");
+
+      const record = path.join(folder, "record.jsonl");
+      const running = startWine(client, [], { env: { ZOLVI_RECORD_FILE: record, ZOLVI_RECORD_READY_AFTER_MS: "4000" } });
+      await waitFor("zolvi.exe to run", () => mapped(client));
+      const waited = await wine(path.join(folder, "wait-for-zolvi.exe"));
+      assert.equal(waited.code, 0);
+      assert.ok(existsSync(record), "the stand-in client had done its work when the wait ended");
+      assert.equal((await running.ended).code, 0, "the stand-in client");
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
     }
   });
 });

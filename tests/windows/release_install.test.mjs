@@ -17,9 +17,9 @@
 //   4. the uninstaller (/S) waits for a client that still runs, then leaves
 //      no program file, shortcut or uninstall entry, and keeps the profile;
 //   5. the same loop with the package: 0.2.0 installed by msiexec, whose
-//      zolvi.exe is marked msi, updates the install to 0.3.0 (run from a copy,
-//      see there); an older package is then refused, and the package
-//      uninstalls.
+//      zolvi.exe is marked msi, updates the install to 0.3.0, the package
+//      waiting for the client that handed it over to end; an older package
+//      is then refused, and the package uninstalls.
 import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -298,7 +298,7 @@ describe("the package under Wine", { concurrency: false }, () => {
     assert.equal(ran.code, 0, ran.stdout + ran.stderr);
     assert.deepEqual(versionResource(installed("zolvi.exe")), { fixed: "0.2.0.0", text: "0.2.0" });
     assert.equal(packagingMarker(installed("zolvi.exe")), "MSI");
-    assert.ok(existsSync(installed("WebView2Loader.dll")));
+    for (const name of ["WebView2Loader.dll", "wait-for-zolvi.exe"]) assert.ok(existsSync(installed(name)), name);
   });
 
   test("updates 0.2.0 to 0.3.0 through the installed client marked msi and starts it with the client's arguments", {
@@ -306,13 +306,10 @@ describe("the package under Wine", { concurrency: false }, () => {
   }, async () => {
     rmSync(record, { force: true });
     server.setRules(releaseRules("0.3.0"));
-    // The installed client, run from a copy: under Wine, msiexec replaces
-    // the files at once, before the client that started it has ended, and a
-    // file still in use is only replaced at the next boot (exit code 3010).
-    const copy = path.join(scratch, "msi-client");
-    mkdirSync(copy, { recursive: true });
-    for (const name of ["zolvi.exe", "WebView2Loader.dll"]) copyFileSync(installed(name), path.join(copy, name));
-    const { client, page } = await startInstalled(PACKAGE_CLIENT_ARGS, path.join(copy, "zolvi.exe"));
+    // msiexec may start replacing files before the client that started it
+    // has ended; the package waits for it (wait-for-zolvi.exe), else a file
+    // still in use would only be replaced at the next boot.
+    const { client, page } = await startInstalled(PACKAGE_CLIENT_ARGS);
     await offerUpdate(client, page);
     await acceptUpdate(client, page);
     await expectRelaunch(PACKAGE_CLIENT_ARGS);
