@@ -14,8 +14,10 @@
 //      and ends; the setup program replaces the files and starts the new
 //      zolvi.exe with the client's arguments, which the recording
 //      WebView2Loader.dll of 0.3.0 writes down;
-//   4. the uninstaller (/S) waits for a client that still runs, then leaves
-//      no program file, shortcut or uninstall entry, and keeps the profile;
+//   4. an update (/UPDATE) gives up on a client that keeps running, past
+//      30 s, and changes nothing; the uninstaller (/S) waits for a client
+//      that still runs, then leaves no program file, shortcut or uninstall
+//      entry, and keeps the profile, which /PURGE removes too;
 //   5. the same loop with the package: 0.2.0 installed by msiexec, whose
 //      zolvi.exe is marked msi, updates the install to 0.3.0, the package
 //      waiting for the client that handed it over to end; an older package
@@ -23,7 +25,7 @@
 import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
@@ -266,6 +268,26 @@ describe("the setup program under Wine", { concurrency: false }, () => {
     assert.equal(readFileSync(path.join(folders.profile, "Local State"), "utf8"), "kept\n", "the profile is untouched");
   });
 
+  // An update waits for the client it replaces to end, but not for ever:
+  // past 30 s it gives up with status 2 and changes nothing.
+  test("an update (/UPDATE) gives up on a client that keeps running, and changes nothing", {
+    timeout: 180000,
+  }, async () => {
+    rmSync(record, { force: true });
+    const client = startWine(installed("zolvi.exe"));
+    await waitFor("the client's dialog", () => windowsTitled("Error").then((ids) => ids.length > 0), 60000);
+    const before = statSync(installed("zolvi.exe")).mtimeMs;
+    const started = Date.now();
+    const ran = await wine(setupFile("0.3.0"), ["/S", "/UPDATE"]);
+    assert.equal(ran.code, 2, ran.stderr);
+    assert.ok(Date.now() - started >= 29000, `gave up after ${Date.now() - started} ms, not 30 s`);
+    assert.equal(statSync(installed("zolvi.exe")).mtimeMs, before, "zolvi.exe was not replaced");
+    assert.deepEqual(versionResource(installed("zolvi.exe")), { fixed: "0.3.0.0", text: "0.3.0" });
+    assert.deepEqual(records(), [], "no client was started");
+    await wine("taskkill", ["/F", "/IM", "zolvi.exe"]);
+    await client.ended;
+  });
+
   // A client that is still running (the relaunched one may still be ending)
   // keeps zolvi.exe and its loader from being removed, and with them the
   // folder: the silent uninstaller waits for it to end.
@@ -289,6 +311,17 @@ describe("the setup program under Wine", { concurrency: false }, () => {
     assert.equal(existsSync(folders.shortcut), false, "the shortcut is gone");
     assert.equal(await registryValues(PRODUCT_KEY), null, "the uninstall entry is gone");
     assert.equal(readFileSync(path.join(folders.profile, "Local State"), "utf8"), "kept\n", "the profile stays");
+  });
+  test("with /PURGE, the uninstaller removes the profile too", { timeout: 180000 }, async () => {
+    assert.equal((await wine(setupFile("0.2.0"), ["/S"])).code, 0);
+    const ran = await wine(installed("uninstall.exe"), ["/S", "/PURGE"]);
+    assert.equal(ran.code, 0, ran.stderr);
+    await waitFor("the uninstaller to finish",
+      async () => !existsSync(folders.program) && (await registryValues(PRODUCT_KEY)) === null, 60000);
+    assert.equal(existsSync(folders.profile), false, "the profile is gone");
+    // The package's tests find the profile as the user left it.
+    mkdirSync(folders.profile, { recursive: true });
+    writeFileSync(path.join(folders.profile, "Local State"), "kept\n");
   });
 });
 
