@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/plugins.h"
 #include "platform/command_line.h"
+#include "platform/progress_window.h"
 #include "platform/thread.h"
 
 namespace zolvi::app {
@@ -63,6 +64,15 @@ int run(int argc, char** argv) {
   // what those threads still use. A normal close with nothing running
   // releases the web view as usual.
   if (!status || (*app)->has_running_tasks()) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  // A download that showed its progress window leaves the desktop's thread
+  // running inside GTK, whose libraries the exit handlers unload under it
+  // (the client once ended with a segmentation fault when its window was
+  // closed during a download). The web view is released first, as usual.
+  (*app).reset();
+  if (platform::ProgressWindow::desktop_thread_stays()) {
     std::fflush(nullptr);
     std::_Exit(code);
   }

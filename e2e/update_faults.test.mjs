@@ -127,6 +127,10 @@ describe("a hostile update server and the faults of an update", () => {
     return { code, endedAfterMs, folders: updaterFolders(client), stderr: client.stderr };
   }
 
+  // The client once ended with a segmentation fault (139) here on some runs:
+  // the progress window's GTK thread still ran while the exit handlers
+  // unloaded the libraries it was in. The client now ends at once after its
+  // own teardown when that thread was started.
   test("the window closed while a download runs ends the client with 0 and nothing placed", { timeout: TEST_TIME_LIMIT_MS }, async () => {
     const ended = await interruptDownload((client) => client.page.close());
     console.log(`window closed during a download: the client ended after ${ended.endedAfterMs} ms`);

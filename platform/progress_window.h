@@ -36,6 +36,14 @@ class ProgressWindow {
   // Takes the indication away; set() and close() do nothing afterwards.
   void close();
 
+  // Whether this process has a desktop thread that stays to its end: on
+  // Linux the GTK thread that the first window started. The exit handlers
+  // tear down the libraries that thread is inside (GTK's, the GL driver's)
+  // while it runs, so such a process ends with std::_Exit once its own
+  // teardown is done. False on Windows, where the taskbar's thread ends with
+  // its indication.
+  static bool desktop_thread_stays();
+
   // What the callers record and the desktop's thread shows. Each system's
   // Impl holds one, as `figures`.
   struct Figures {

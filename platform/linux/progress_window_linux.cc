@@ -5,6 +5,7 @@
 // from the download's thread. Every GTK call is made there; other threads
 // only queue work for it.
 
+#include <atomic>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -32,6 +33,9 @@ class Desktop {
     return desktop;
   }
 
+  // Whether get() has started GTK's thread.
+  static bool started() { return started_.load(); }
+
   // Runs `work` on GTK's thread, after the work queued before it. Dropped
   // when GTK could not be set up.
   void post(Work work) {
@@ -57,6 +61,7 @@ class Desktop {
     if (!gtk) return nullptr;
     auto* desktop = new Desktop(*gtk);
     std::thread([desktop] { desktop->run(); }).detach();
+    started_.store(true);
     return desktop;
   }
 
@@ -91,6 +96,8 @@ class Desktop {
     for (Work& item : work) item(desktop->gtk_);
     return 0;
   }
+
+  static inline std::atomic<bool> started_{false};
 
   const Gtk& gtk_;
   std::mutex mutex_;
@@ -179,6 +186,8 @@ std::unique_ptr<ProgressWindow> ProgressWindow::open(const std::string& title, c
   Figures* figures = &impl->figures;
   return std::unique_ptr<ProgressWindow>(new ProgressWindow(std::move(impl), figures));
 }
+
+bool ProgressWindow::desktop_thread_stays() { return Desktop::started(); }
 
 void ProgressWindow::show_latest() {
   impl_->desktop->post([impl = impl_](const Gtk& gtk) { show_figures(gtk, *impl); });

@@ -99,6 +99,8 @@ std::unique_ptr<ProgressWindow> ProgressWindow::open(const std::string&, const s
   return std::unique_ptr<ProgressWindow>(new ProgressWindow(std::move(impl), figures));
 }
 
+bool ProgressWindow::desktop_thread_stays() { return false; }
+
 void ProgressWindow::show_latest() { impl_->wake.notify_one(); }
 
 void ProgressWindow::take_away() { impl_->wake.notify_one(); }
