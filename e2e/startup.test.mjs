@@ -191,7 +191,13 @@ describe("no runtime installed", () => {
       const found = spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Error$"], { encoding: "utf8" });
       window = found.stdout.trim().split("\n")[0] ?? "";
       return window !== "";
-    }, "the dialog window");
+    }, "the dialog window").catch((error) => {
+      // Once in many runs the dialog did not show within the wait: say what
+      // the client was doing.
+      const state = proc.exitCode === null ? "still running" : `ended with ${proc.exitCode}`;
+      proc.kill();
+      throw new Error(`${error.message} (the client ${state}; its standard error: ${JSON.stringify(stderr)})`);
+    });
     if (hasTool("import")) {
       execFileSync("import", ["-window", "root", path.join(ARTIFACTS, "runtime-missing-dialog.png")]);
     }

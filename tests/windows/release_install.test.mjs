@@ -17,7 +17,9 @@
 //   4. an update (/UPDATE) gives up on a client that keeps running, past
 //      30 s, and changes nothing; the uninstaller (/S) waits for a client
 //      that still runs, then leaves no program file, shortcut or uninstall
-//      entry, and keeps the profile, which /PURGE removes too;
+//      entry, and keeps the profile, which /PURGE removes too; without a
+//      switch the setup program is the interactive wizard, and installs
+//      where /D= says;
 //   5. the same loop with the package: 0.2.0 installed by msiexec, whose
 //      zolvi.exe is marked msi, updates the install to 0.3.0, the package
 //      waiting for the client that handed it over to end; an older package
@@ -35,7 +37,7 @@ import {
   testCaDir, versionResource,
 } from "./lib/release.mjs";
 import { StandInClient } from "./lib/stand_in.mjs";
-import { linuxPath, startWine, waitFor, windowsTitled, wine, windowsPath } from "./lib/wine.mjs";
+import { linuxPath, startWine, waitFor, windowsTitled, wine, windowsPath, xdotool } from "./lib/wine.mjs";
 
 const PRODUCT_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\al.zolvi.app";
 const CHECK_PATH = "/api/updates/windows/x86_64/0.2.0";
@@ -312,6 +314,38 @@ describe("the setup program under Wine", { concurrency: false }, () => {
     assert.equal(await registryValues(PRODUCT_KEY), null, "the uninstall entry is gone");
     assert.equal(readFileSync(path.join(folders.profile, "Local State"), "utf8"), "kept\n", "the profile stays");
   });
+  // Without a switch, as a person runs it: the missing runtime is told in a
+  // message box, then welcome, folder (where /D= chose), progress, and a
+  // finish page whose "Start Zolvi" is ticked. Return is pressed on the
+  // newest setup window until the setup program ends (Wine titles the wizard
+  // "Zolvi Setup " once its pages show).
+  test("installs interactively: notice, welcome, the folder /D= chose, finish starting Zolvi", {
+    timeout: 180000,
+  }, async () => {
+    const chosen = `${await windowsVariable("LOCALAPPDATA")}\\Programs\\ZolviChosen`;
+    const setup = startWine(setupFile("0.2.0"), [`/D=${chosen}`]);
+    let ended = null;
+    setup.ended.then((result) => (ended = result));
+    const started = Date.now();
+    while (!ended && Date.now() - started < 90000) {
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      const [newest] = (await windowsTitled("Zolvi Setup ?")).slice(-1);
+      if (!newest || ended) continue;
+      await xdotool("windowfocus", "--sync", newest).catch(() => {});
+      await xdotool("key", "Return").catch(() => {});
+    }
+    assert.equal((await setup.ended).code, 0, "the setup program ended");
+    for (const name of ["zolvi.exe", "WebView2Loader.dll", "uninstall.exe"]) {
+      assert.ok(existsSync(path.join(linuxPath(chosen), name)), name);
+    }
+    assert.match((await registryValues(PRODUCT_KEY))?.UninstallString ?? "", /\\ZolviChosen\\uninstall\.exe"$/i);
+    const stopped = await wine("taskkill", ["/F", "/IM", "zolvi.exe"]);
+    assert.equal(stopped.code, 0, "the finish page started Zolvi");
+    assert.equal((await wine(path.join(linuxPath(chosen), "uninstall.exe"), ["/S"])).code, 0);
+    await waitFor("the uninstaller to finish",
+      async () => !existsSync(linuxPath(chosen)) && (await registryValues(PRODUCT_KEY)) === null, 60000);
+  });
+
   test("with /PURGE, the uninstaller removes the profile too", { timeout: 180000 }, async () => {
     assert.equal((await wine(setupFile("0.2.0"), ["/S"])).code, 0);
     const ran = await wine(installed("uninstall.exe"), ["/S", "/PURGE"]);
