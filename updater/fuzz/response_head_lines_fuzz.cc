@@ -4,7 +4,6 @@
 // blanks ends a head, a field line adds one field whose name is what stands
 // before its first colon and whose value has no blanks or line ending around
 // it, a continuation changes only the last value, and no other field changes.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -30,39 +29,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using zolvi::updater::HeadLine;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   zolvi::HttpHeaders fields;
+  // What the fields must be by the rules, kept line by line: the whole
+  // fields are compared with it before each status line and at the end (a
+  // copy of the fields per line made long heads quadratic).
+  zolvi::HttpHeaders expected;
   while (!input.empty()) {
     std::size_t end = input.find('\n');
     end = end == std::string_view::npos ? input.size() : end + 1;
     std::string_view line = input.substr(0, end);
     input.remove_prefix(end);
 
-    const zolvi::HttpHeaders before = fields;
-    const HeadLine read = zolvi::updater::read_head_line(line, fields);
     if (line.starts_with("HTTP/")) {
-      if (read != HeadLine::kStatusLine || !fields.empty()) std::abort();
+      if (fields != expected) std::abort();
+      if (zolvi::updater::read_head_line(line, fields) != HeadLine::kStatusLine || !fields.empty()) std::abort();
+      expected.clear();
       continue;
     }
+    const HeadLine read = zolvi::updater::read_head_line(line, fields);
     if (only_blanks(line)) {
-      if (read != HeadLine::kEnd || fields != before) std::abort();
+      if (read != HeadLine::kEnd || fields.size() != expected.size()) std::abort();
       continue;
     }
     if (read != HeadLine::kField) std::abort();
-    if (fields.size() == before.size() + 1) {
-      if (!std::equal(before.begin(), before.end(), fields.begin())) std::abort();
+    if (fields.size() == expected.size() + 1) {
       const zolvi::HttpHeader& added = fields.back();
       if (line.find(':') != added.name.size() || line.substr(0, added.name.size()) != added.name)
         std::abort();
       if (!is_trimmed(added.value)) std::abort();
-    } else if (fields.size() == before.size()) {
+      expected.push_back(added);
+    } else if (fields.size() == expected.size()) {
       if (fields.empty()) continue;
-      if (!std::equal(before.begin(), before.end() - 1, fields.begin())) std::abort();
-      if (fields.back().name != before.back().name || !is_trimmed(fields.back().value) ||
-          !fields.back().value.starts_with(before.back().value)) {
+      if (fields.back().name != expected.back().name || !is_trimmed(fields.back().value) ||
+          !fields.back().value.starts_with(expected.back().value)) {
         std::abort();
       }
+      expected.back().value = fields.back().value;
     } else {
       std::abort();
     }
   }
+  if (fields != expected) std::abort();
   return 0;
 }
