@@ -21,8 +21,13 @@ struct Scratch {
 
 inline const Scratch& scratch() {
   static const Scratch made = [] {
-    char pattern[] = "/tmp/zolvi-placement-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
+    // In memory where the system has a tmpfs: the placement's rules are the
+    // same on any file system, and a disk's own work (ext4 discarding the
+    // blocks of every removed file) would be most of each run.
+    char in_memory[] = "/dev/shm/zolvi-placement-fuzz-XXXXXX";
+    char on_disk[] = "/tmp/zolvi-placement-fuzz-XXXXXX";
+    char* pattern = mkdtemp(in_memory) ? in_memory : on_disk;
+    if (pattern == on_disk && !mkdtemp(on_disk)) std::abort();
     Scratch s{pattern, std::filesystem::path(pattern) / "outer" / "temp"};
     std::filesystem::create_directories(s.temp);
     return s;
