@@ -30,6 +30,13 @@ inline const Scratch& scratch() {
     if (pattern == on_disk && !mkdtemp(on_disk)) std::abort();
     Scratch s{pattern, std::filesystem::path(pattern) / "outer" / "temp"};
     std::filesystem::create_directories(s.temp);
+    // Gone when the run ends (kept apart from `made`, which is destroyed
+    // before this handler runs).
+    static const std::string* const base = new std::string(pattern);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(*base, ignored);
+    });
     return s;
   }();
   return made;
