@@ -62,17 +62,13 @@ int run(int argc, char** argv) {
   // the task count does not see; a download cut off by a dying runtime once
   // crashed the teardown. The process then ends now instead of tearing down
   // what those threads still use. A normal close with nothing running
-  // releases the web view as usual.
-  if (!status || (*app)->has_running_tasks()) {
-    std::fflush(nullptr);
-    std::_Exit(code);
-  }
-  // A download that showed its progress window leaves the desktop's thread
-  // running inside GTK, whose libraries the exit handlers unload under it
-  // (the client once ended with a segmentation fault when its window was
-  // closed during a download). The web view is released first, as usual.
-  (*app).reset();
-  if (platform::ProgressWindow::desktop_thread_stays()) {
+  // releases the web view as usual; but a download that showed its progress
+  // window leaves the desktop's thread running inside GTK, whose libraries
+  // the exit handlers would unload under it (the client once ended with a
+  // segmentation fault when its window was closed during a download).
+  const bool threads_remain = !status || (*app)->has_running_tasks();
+  if (!threads_remain) (*app).reset();
+  if (threads_remain || platform::ProgressWindow::desktop_thread_stays()) {
     std::fflush(nullptr);
     std::_Exit(code);
   }

@@ -108,6 +108,33 @@ function records() {
   return readFileSync(record, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line));
 }
 
+// Starts the installed zolvi.exe without a record file: the release's loader
+// then finds no runtime, and the client waits in its runtime-missing dialog.
+// Gives the function that ends it.
+async function startWaitingClient() {
+  const client = startWine(installed("zolvi.exe"));
+  await waitFor("the client's dialog", () => windowsTitled("Error").then((ids) => ids.length > 0), 60000);
+  return async () => {
+    await wine("taskkill", ["/F", "/IM", "zolvi.exe"]);
+    await client.ended;
+  };
+}
+
+// Waits for a silent uninstall of `folder` to finish: the uninstaller runs on
+// from a copy of itself in the temporary folder, and the uninstall entry is
+// the last thing it removes.
+function uninstallFinished(folder = folders.program) {
+  return waitFor("the uninstaller to finish",
+    async () => !existsSync(folder) && (await registryValues(PRODUCT_KEY)) === null, 60000);
+}
+
+// The user's profile as the user left it, which no install, update or
+// uninstall without /PURGE may touch.
+function makeProfile() {
+  mkdirSync(folders.profile, { recursive: true });
+  writeFileSync(path.join(folders.profile, "Local State"), "kept\n");
+}
+
 // Starts the installed zolvi.exe (or `executable`) as the user would, with
 // `args`, on the stand-in runtime its release carries; its page's document is
 // `page`.
@@ -183,9 +210,7 @@ before(async () => {
   for (const version of ["0.3.0", "0.2.0"]) await wine("msiexec", ["/x", windowsPath(packageFile(version)), "/quiet"]);
   rmSync(folders.program, { recursive: true, force: true });
   rmSync(folders.profile, { recursive: true, force: true });
-  // The user's profile, which no install, update or uninstall may touch.
-  mkdirSync(folders.profile, { recursive: true });
-  writeFileSync(path.join(folders.profile, "Local State"), "kept\n");
+  makeProfile();
   server = await startUpdateServer({ port: releasePort(), rules: releaseRules("0.3.0") });
 });
 
@@ -276,8 +301,7 @@ describe("the setup program under Wine", { concurrency: false }, () => {
     timeout: 180000,
   }, async () => {
     rmSync(record, { force: true });
-    const client = startWine(installed("zolvi.exe"));
-    await waitFor("the client's dialog", () => windowsTitled("Error").then((ids) => ids.length > 0), 60000);
+    const endClient = await startWaitingClient();
     const before = statSync(installed("zolvi.exe")).mtimeMs;
     const started = Date.now();
     const ran = await wine(setupFile("0.3.0"), ["/S", "/UPDATE"]);
@@ -286,8 +310,7 @@ describe("the setup program under Wine", { concurrency: false }, () => {
     assert.equal(statSync(installed("zolvi.exe")).mtimeMs, before, "zolvi.exe was not replaced");
     assert.deepEqual(versionResource(installed("zolvi.exe")), { fixed: "0.3.0.0", text: "0.3.0" });
     assert.deepEqual(records(), [], "no client was started");
-    await wine("taskkill", ["/F", "/IM", "zolvi.exe"]);
-    await client.ended;
+    await endClient();
   });
 
   // A client that is still running (the relaunched one may still be ending)
@@ -296,24 +319,18 @@ describe("the setup program under Wine", { concurrency: false }, () => {
   test("uninstalls silently once a running client has ended: no program file, shortcut or entry; the profile stays", {
     timeout: 180000,
   }, async () => {
-    // Without a record file the release's loader finds no runtime, and the
-    // client waits in its runtime-missing dialog.
-    const client = startWine(installed("zolvi.exe"));
-    await waitFor("the client's dialog", () => windowsTitled("Error").then((ids) => ids.length > 0), 60000);
+    const endClient = await startWaitingClient();
     const ran = await wine(installed("uninstall.exe"), ["/S"]);
     assert.equal(ran.code, 0, ran.stderr);
     await new Promise((resolve) => setTimeout(resolve, 3000));
     assert.ok(existsSync(installed("zolvi.exe")), "nothing removed while the client runs");
-    await wine("taskkill", ["/F", "/IM", "zolvi.exe"]);
-    await client.ended;
-    // The uninstaller runs on from a copy of itself in the temporary folder;
-    // the uninstall entry is the last thing it removes.
-    await waitFor("the uninstaller to finish",
-      async () => !existsSync(folders.program) && (await registryValues(PRODUCT_KEY)) === null, 60000);
+    await endClient();
+    await uninstallFinished();
     assert.equal(existsSync(folders.shortcut), false, "the shortcut is gone");
     assert.equal(await registryValues(PRODUCT_KEY), null, "the uninstall entry is gone");
     assert.equal(readFileSync(path.join(folders.profile, "Local State"), "utf8"), "kept\n", "the profile stays");
   });
+
   // Without a switch, as a person runs it: the missing runtime is told in a
   // message box, then welcome, folder (where /D= chose), progress, and a
   // finish page whose "Start Zolvi" is ticked. Return is pressed on the
@@ -342,20 +359,16 @@ describe("the setup program under Wine", { concurrency: false }, () => {
     const stopped = await wine("taskkill", ["/F", "/IM", "zolvi.exe"]);
     assert.equal(stopped.code, 0, "the finish page started Zolvi");
     assert.equal((await wine(path.join(linuxPath(chosen), "uninstall.exe"), ["/S"])).code, 0);
-    await waitFor("the uninstaller to finish",
-      async () => !existsSync(linuxPath(chosen)) && (await registryValues(PRODUCT_KEY)) === null, 60000);
+    await uninstallFinished(linuxPath(chosen));
   });
 
   test("with /PURGE, the uninstaller removes the profile too", { timeout: 180000 }, async () => {
     assert.equal((await wine(setupFile("0.2.0"), ["/S"])).code, 0);
     const ran = await wine(installed("uninstall.exe"), ["/S", "/PURGE"]);
     assert.equal(ran.code, 0, ran.stderr);
-    await waitFor("the uninstaller to finish",
-      async () => !existsSync(folders.program) && (await registryValues(PRODUCT_KEY)) === null, 60000);
+    await uninstallFinished();
     assert.equal(existsSync(folders.profile), false, "the profile is gone");
-    // The package's tests find the profile as the user left it.
-    mkdirSync(folders.profile, { recursive: true });
-    writeFileSync(path.join(folders.profile, "Local State"), "kept\n");
+    makeProfile();  // for the package's tests
   });
 });
 
