@@ -5,7 +5,8 @@
 //
 // Input: records of [type byte][name length byte][name][content length
 // byte][content]; the type's low three bits choose no Unix mode, a regular
-// file, a folder, a symbolic link, a named pipe or a device.
+// file, a folder, a symbolic link, a named pipe or a device, and its fourth
+// bit deflates the entry (it is stored otherwise).
 #include <zip.h>
 
 #include <algorithm>
@@ -52,7 +53,11 @@ std::vector<std::uint8_t> build_archive(const std::uint8_t* data, std::size_t si
       zip_source_free(source);
       continue;
     }
-    if (type & 0x08) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    // Stored unless the input asks for deflate: compressing sets up a fresh
+    // deflate state (a quarter MiB, zeroed) per entry, which would be most
+    // of a run's time for no gain in what placement sees.
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                             (type & 0x08) ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     if (const std::uint32_t mode = kModes[type & 0x07])
       zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
                                        mode << 16);
