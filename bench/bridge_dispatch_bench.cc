@@ -24,6 +24,7 @@ int main() {
       .grants = &testing::test_grant_table(),
       .resources = std::make_shared<ResourceTables>(),
       .post = [](std::function<void()> fn) { fn(); },
+      .post_after = {},  // everything runs on this thread: nothing waits
       .background = [](std::function<void()> fn) { fn(); },
       .warn = {},
   });

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,8 +56,8 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// A main loop as the client has one: functions posted from any thread run on
-// the thread that calls run_until().
+// A main loop as the client has one: functions posted from any thread, at
+// once or after a delay, run on the thread that calls run_until().
 class Loop {
  public:
   bridge::PostFn post() {
@@ -66,14 +67,34 @@ class Loop {
       ready_.notify_one();
     };
   }
+  bridge::PostAfterFn post_after() {
+    return [this](std::chrono::milliseconds delay, std::function<void()> fn) {
+      std::lock_guard lock(mutex_);
+      timed_.emplace(Clock::now() + delay, std::move(fn));
+      ready_.notify_one();
+    };
+  }
   void run_until(const bool& done) {
     while (!done) {
       std::function<void()> fn;
       {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return !queue_.empty(); });
-        fn = std::move(queue_.front());
-        queue_.pop_front();
+        for (;;) {
+          if (!timed_.empty() && timed_.begin()->first <= Clock::now()) {
+            fn = std::move(timed_.begin()->second);
+            timed_.erase(timed_.begin());
+            break;
+          }
+          if (!queue_.empty()) {
+            fn = std::move(queue_.front());
+            queue_.pop_front();
+            break;
+          }
+          if (timed_.empty())
+            ready_.wait(lock);
+          else
+            ready_.wait_until(lock, timed_.begin()->first);
+        }
       }
       fn();
     }
@@ -83,6 +104,7 @@ class Loop {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> queue_;
+  std::multimap<Clock::time_point, std::function<void()>> timed_;
 };
 
 // The client's side, in a process of its own: one "download" call, answered
@@ -111,6 +133,7 @@ int run_client(const std::string& address, const std::string& signature, const s
       .grants = &bridge::testing::test_grant_table(),
       .resources = resources,
       .post = loop.post(),
+      .post_after = loop.post_after(),
       .background = [&workers](std::function<void()> task) { workers.emplace_back(std::move(task)); },
       .warn = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); },
   });

@@ -1,6 +1,7 @@
 #include "bridge/bridge.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -39,27 +40,35 @@ class Bridge::Tasks {
 // The way onto the host's loop, closed when the bridge goes.
 class Bridge::PostGate {
  public:
-  explicit PostGate(PostFn post) : post_(std::move(post)) {}
+  PostGate(PostFn post, PostAfterFn post_after)
+      : post_(std::move(post)), post_after_(std::move(post_after)) {}
 
   void post(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     if (post_) post_(std::move(task));
   }
 
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    if (post_after_) post_after_(delay, std::move(task));
+  }
+
   void close() {
     std::lock_guard lock(mutex_);
     post_ = nullptr;
+    post_after_ = nullptr;
   }
 
  private:
   std::mutex mutex_;
   PostFn post_;
+  PostAfterFn post_after_;
 };
 
 Bridge::Bridge(Options options)
     : options_(std::move(options)),
       key_(InvocationKey::generate()),
-      gate_(std::make_shared<PostGate>(std::move(options_.post))),
+      gate_(std::make_shared<PostGate>(std::move(options_.post), std::move(options_.post_after))),
       tasks_(std::make_shared<Tasks>()) {
   dispatcher_ = std::make_unique<Dispatcher>(Dispatcher::Options{
       .key = key_,
@@ -68,6 +77,8 @@ Bridge::Bridge(Options options)
       .grants = options_.grants,
       .resources = resources_,
       .post = [gate = gate_](std::function<void()> task) { gate->post(std::move(task)); },
+      .post_after = [gate = gate_](std::chrono::milliseconds delay,
+                                   std::function<void()> task) { gate->post_after(delay, std::move(task)); },
       .background = [tasks = tasks_](std::function<void()> task) { tasks->run(std::move(task)); },
       .warn = {},
   });

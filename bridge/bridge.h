@@ -43,6 +43,7 @@ class Bridge {
     GlobalBridge global = GlobalBridge::kOn;
     const GrantTable* grants = nullptr;  // the client passes compiled_grant_table()
     PostFn post;                         // the host's way onto the main loop, from any thread
+    PostAfterFn post_after;              // the same, once a time has passed
   };
 
   explicit Bridge(Options options);

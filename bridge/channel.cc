@@ -70,7 +70,7 @@ class Channel::State {
     } else {
       payload += ",\"message\":" + message_json + "}";
     }
-    link_->send(callback_message(id_, std::move(payload)));
+    link_->send_soon(callback_message(id_, std::move(payload)));
   }
 
   void close() {

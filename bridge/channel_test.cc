@@ -85,6 +85,76 @@ TEST(Channel, MessagesFromAWorkerArriveThroughTheMainLoopInOrder) {
   EXPECT_EQ(loop.payload(100), json({{"end", 100}}));
 }
 
+// A stream of messages from a worker, as a download's progress comes, while
+// the main loop keeps up: it shares the loop's wake-ups, and each message
+// still arrives, in order.
+TEST(Channel, AStreamFromAWorkerWakesTheLoopByTimeNotByMessage) {
+  TestLoop loop;
+  auto link = std::make_shared<const PageLink>(loop.deliver(), loop.post(), loop.post_after(), 1);
+  constexpr int kMessages = 2000;
+  const auto start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration sending{};
+  std::thread worker([&sending, start, channel = Channel(4, link, nullptr)] {
+    for (int i = 0; i < kMessages; ++i) {
+      channel.send(i);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    sending = std::chrono::steady_clock::now() - start;
+  });
+  const bool all = loop.run_until(kMessages + 1);
+  worker.join();
+  ASSERT_TRUE(all);
+  for (int i = 0; i < kMessages; ++i) ASSERT_EQ(loop.payload(i), json({{"index", i}, {"message", i}}));
+  EXPECT_EQ(loop.payload(kMessages), json({{"end", kMessages}}));
+  // At most one wake-up per wait while the worker sent, and one for the end.
+  EXPECT_LE(loop.posted, static_cast<std::size_t>(sending / kSoonMessageWait) + 3)
+      << kMessages << " messages in " << std::chrono::duration<double>(sending).count() << " s";
+}
+
+// Between the two sends of each case the main loop has just delivered, so
+// the second message waits (unless the machine took longer than the wait).
+TEST(Channel, AMessageThatWaitsArrivesOnItsOwnOrWithWhatFollowsIt) {
+  struct Fixture {
+    TestLoop loop;
+    std::shared_ptr<const PageLink> link =
+        std::make_shared<const PageLink>(loop.deliver(), loop.post(), loop.post_after(), 1);
+    Channel channel{6, link, nullptr};
+    Fixture() {
+      std::thread([this] { channel.send("first"); }).join();
+      loop.run_pending();
+    }
+  };
+  const json second = {{"index", 1}, {"message", "second"}};
+  {
+    // Alone: a later wake-up comes for it without anything else being sent.
+    Fixture f;
+    std::thread([&] { f.channel.send("second"); }).join();
+    ASSERT_TRUE(f.loop.run_until(2));
+    EXPECT_EQ(f.loop.payload(1), second);
+  }
+  {
+    // Followed by an answer from the worker: both go at once, in order.
+    Fixture f;
+    std::thread([&] {
+      f.channel.send("second");
+      f.link->send(callback_message(1, "\"answer\""));
+    }).join();
+    f.loop.run_pending();
+    ASSERT_EQ(f.loop.delivered.size(), 3u);
+    EXPECT_EQ(f.loop.payload(1), second);
+    EXPECT_EQ(f.loop.delivered[2], json({{"id", 1}, {"json", "\"answer\""}}));
+  }
+  {
+    // Followed by a message sent on the main thread: the waiting one first.
+    Fixture f;
+    std::thread([&] { f.channel.send("second"); }).join();
+    f.channel.send("third");
+    ASSERT_EQ(f.loop.delivered.size(), 3u);
+    EXPECT_EQ(f.loop.payload(1), second);
+    EXPECT_EQ(f.loop.payload(2), json({{"index", 2}, {"message", "third"}}));
+  }
+}
+
 TEST(Channel, LargeMessagesWaitInTheStoreForTheirContext) {
   TestLoop loop;
   auto store = std::make_shared<ChannelPayloadStore>();

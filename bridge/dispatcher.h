@@ -53,6 +53,7 @@ class Dispatcher {
     const GrantTable* grants = nullptr;
     std::shared_ptr<ResourceTables> resources;
     PostFn post;                                            // to the main loop, from any thread
+    PostAfterFn post_after;                                 // the same, once a time has passed
     std::function<void(std::function<void()>)> background;  // runs a task off the main thread
     std::function<void(const std::string&)> warn;           // one line for standard error
   };

@@ -9,6 +9,7 @@
 // post().
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +55,7 @@ class WebViewBackend {
   virtual ~WebViewBackend() = default;
 
   virtual void post(std::function<void()> task) = 0;
+  virtual void post_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
   virtual Result<int> run(std::function<Status()> on_ready) = 0;
   // Starts the runtime with every page getting `scripts` (in order) before
   // its own, and the global functions `bindings`.

@@ -45,6 +45,10 @@ void WebViewHost::deliver(const ContextHandle& handle, std::string_view receiver
 
 void WebViewHost::post(std::function<void()> task) { backend_->post(std::move(task)); }
 
+void WebViewHost::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  backend_->post_after(delay, std::move(task));
+}
+
 Result<int> WebViewHost::run(std::function<Status()> on_ready) { return backend_->run(std::move(on_ready)); }
 
 Status WebViewHost::open_window(WebViewOptions options) {

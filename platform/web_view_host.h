@@ -20,6 +20,7 @@
 // end (status 128 + signal), or the runtime fails.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -141,6 +142,8 @@ class WebViewHost {
   // Runs `task` on the main loop, after the tasks posted before it. Any
   // thread. Tasks posted after the loop has ended never run.
   void post(std::function<void()> task);
+  // post(), once `delay` has passed.
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task);
 
   // Runs the loop on the calling (main) thread. `on_ready` runs first, on the
   // loop; its failure ends run() with that failure. Returns the exit status

@@ -28,6 +28,7 @@ class RecordingBackend final : public WebViewBackend {
   RecordingBackend(std::vector<std::int64_t>& delivered, std::vector<std::string>& asked)
       : delivered_(delivered), asked_(asked) {}
   void post(std::function<void()>) override {}
+  void post_after(std::chrono::milliseconds, std::function<void()>) override {}
   Result<int> run(std::function<Status()>) override { return 0; }
   Status open_window(const WebViewOptions&, std::span<const std::string>, std::span<const std::string>) override {
     return {};

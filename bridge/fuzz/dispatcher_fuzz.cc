@@ -26,6 +26,7 @@ struct Setup {
         .grants = &testing::test_grant_table(),
         .resources = resources,
         .post = [this](std::function<void()> fn) { queue.push_back(std::move(fn)); },
+        .post_after = {},  // one thread: messages are delivered as they are sent
         .background = [this](std::function<void()> fn) { queue.push_back(std::move(fn)); },
         .warn = [](const std::string&) {},
     });

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -31,6 +33,18 @@ class TestLoop {
     return [this](std::function<void()> fn) {
       std::lock_guard lock(mutex_);
       queue_.push_back(std::move(fn));
+      ++posted;
+      ready_.notify_all();
+    };
+  }
+
+  // Timed functions join the queue once their time has come, when the loop
+  // runs (run_until waits for them; run_pending takes those that are due).
+  PostAfterFn post_after() {
+    return [this](std::chrono::milliseconds delay, std::function<void()> fn) {
+      std::lock_guard lock(mutex_);
+      timed_.emplace(std::chrono::steady_clock::now() + delay, std::move(fn));
+      ++posted;
       ready_.notify_all();
     };
   }
@@ -52,7 +66,12 @@ class TestLoop {
       std::function<void()> fn;
       {
         std::unique_lock lock(mutex_);
-        if (!ready_.wait_until(lock, deadline, [this] { return !queue_.empty(); })) return false;
+        for (;;) {
+          queue_due();
+          if (!queue_.empty()) break;
+          const auto wake = timed_.empty() ? deadline : std::min(deadline, timed_.begin()->first);
+          if (ready_.wait_until(lock, wake) == std::cv_status::timeout && wake == deadline) return false;
+        }
         fn = std::move(queue_.front());
         queue_.pop_front();
       }
@@ -61,12 +80,14 @@ class TestLoop {
     return true;
   }
 
-  // Runs what is queued now, without waiting.
+  // Runs what is queued now, and the timed functions that are due, without
+  // waiting.
   void run_pending() {
     for (;;) {
       std::function<void()> fn;
       {
         std::lock_guard lock(mutex_);
+        queue_due();
         if (queue_.empty()) return;
         fn = std::move(queue_.front());
         queue_.pop_front();
@@ -76,11 +97,22 @@ class TestLoop {
   }
 
   std::vector<nlohmann::json> delivered;
+  std::size_t posted = 0;  // functions posted, timed or not (under the loop's lock)
 
  private:
+  // Under mutex_.
+  void queue_due() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!timed_.empty() && timed_.begin()->first <= now) {
+      queue_.push_back(std::move(timed_.begin()->second));
+      timed_.erase(timed_.begin());
+    }
+  }
+
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> queue_;
+  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timed_;
 };
 
 inline constexpr std::string_view kTestKey = "test-invocation-key";
@@ -126,7 +158,8 @@ inline Bridge::Options client_bridge_options(TestLoop& loop) {
                          .start_url = std::string(kLocalPage),
                          .labels = {"main", "main"},
                          .grants = &test_grant_table(),
-                         .post = loop.post()};
+                         .post = loop.post(),
+                         .post_after = loop.post_after()};
 }
 
 // A dispatcher on a TestLoop, with background tasks on threads of their own.
@@ -140,6 +173,7 @@ class Harness {
         .grants = grants,
         .resources = resources,
         .post = loop.post(),
+        .post_after = loop.post_after(),
         .background =
             [this](std::function<void()> task) {
               // Tasks may be started from any thread, as the bridge's are.

@@ -120,6 +120,14 @@ class LinuxBackend final : public WebViewBackend {
   }
 
   void post(std::function<void()> task) override { asio::post(loop_, std::move(task)); }
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override {
+    // A timer of its own is safe to arm from any thread; the loop's thread
+    // runs its handler.
+    auto timer = std::make_shared<asio::steady_timer>(loop_, delay);
+    timer->async_wait([timer, task = std::move(task)](const std::error_code& error) {
+      if (!error) task();
+    });
+  }
   Result<int> run(std::function<Status()> on_ready) override;
   Status open_window(const WebViewOptions& options, std::span<const std::string> scripts,
                      std::span<const std::string> bindings) override;

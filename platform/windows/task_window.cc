@@ -1,5 +1,7 @@
 #include "platform/windows/task_window.h"
 
+#include <algorithm>
+
 namespace zolvi::platform {
 namespace {
 
@@ -33,6 +35,25 @@ void TaskWindow::post(std::function<void()> task) {
   if (!wake_pending_) wake_pending_ = PostMessageW(window_, kRunTasks, 0, 0) != FALSE;
 }
 
+void TaskWindow::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  post([this, delay, task = std::move(task)]() mutable {
+    const UINT_PTR id = next_timer_++;
+    const UINT milliseconds = static_cast<UINT>(std::max<std::chrono::milliseconds::rep>(delay.count(), 0));
+    // A timer that cannot be set runs its task at once rather than never.
+    if (SetTimer(window_, id, milliseconds, nullptr) == 0) return task();
+    timed_.emplace(id, std::move(task));
+  });
+}
+
+void TaskWindow::run_timer(UINT_PTR id) {
+  KillTimer(window_, id);
+  auto found = timed_.find(id);
+  if (found == timed_.end()) return;
+  std::function<void()> task = std::move(found->second);
+  timed_.erase(found);
+  task();
+}
+
 void TaskWindow::run_tasks() {
   std::deque<std::function<void()>> tasks;
   {
@@ -51,6 +72,10 @@ LRESULT CALLBACK TaskWindow::procedure(HWND window, UINT message, WPARAM wparam,
   auto* self = reinterpret_cast<TaskWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == kRunTasks && self) {
     self->run_tasks();
+    return 0;
+  }
+  if (message == WM_TIMER && self) {
+    self->run_timer(wparam);
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);

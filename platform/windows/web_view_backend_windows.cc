@@ -67,6 +67,9 @@ class WindowsBackend final : public WebViewBackend {
   ~WindowsBackend() override;
 
   void post(std::function<void()> task) override;
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override {
+    tasks_->post_after(delay, std::move(task));
+  }
   Result<int> run(std::function<Status()> on_ready) override;
   Status open_window(const WebViewOptions& options, std::span<const std::string> scripts,
                      std::span<const std::string> bindings) override;

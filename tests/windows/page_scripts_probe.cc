@@ -23,6 +23,7 @@ int main() {
       .global = bridge::GlobalBridge::kOn,
       .grants = &bridge::testing::test_grant_table(),
       .post = [](std::function<void()>) {},
+      .post_after = [](std::chrono::milliseconds, std::function<void()>) {},
   });
   const std::string bindings[] = {std::string(bridge::kBridgeBinding)};
   const nlohmann::json scripts = platform::scripts_for_every_document(bindings, bridge.page_scripts());
