@@ -19,7 +19,10 @@ import { pathToFileURL } from "node:url";
 import { spawnClient, testBrowserArgs, testDir } from "../e2e/lib/client.mjs";
 import { chromium } from "../e2e/node_modules/playwright-core/index.mjs";
 
-const rounds = Number(process.argv[2] ?? 7);
+// Fifteen by default: a start of the bare runtime alone varies by 15 % from
+// one round to the next here, so the median of fewer rounds moves by more
+// than the 5 % the goal allows.
+const rounds = Number(process.argv[2] ?? 15);
 const RUNTIME = "/usr/bin/chromium";
 const pageFile = path.join(testDir(), "page-staging", "index.html");
 if (!existsSync(pageFile)) throw new Error(`no staged start page at ${pageFile}`);
