@@ -1,6 +1,7 @@
 #include "bridge/page_link.h"
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace zolvi::bridge {
