@@ -23,13 +23,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
-#include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +33,7 @@
 #include "base/base64.h"
 #include "bridge/dispatcher.h"
 #include "bridge/testing/test_grants.h"
+#include "bridge/testing/test_loop.h"
 #include "updater/testing/minisign_tool.h"
 #include "updater/testing/update_server.h"
 #include "updater/updater_plugin.h"
@@ -56,57 +53,6 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// A main loop as the client has one: functions posted from any thread, at
-// once or after a delay, run on the thread that calls run_until().
-class Loop {
- public:
-  bridge::PostFn post() {
-    return [this](std::function<void()> fn) {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(fn));
-      ready_.notify_one();
-    };
-  }
-  bridge::PostAfterFn post_after() {
-    return [this](std::chrono::milliseconds delay, std::function<void()> fn) {
-      std::lock_guard lock(mutex_);
-      timed_.emplace(Clock::now() + delay, std::move(fn));
-      ready_.notify_one();
-    };
-  }
-  void run_until(const bool& done) {
-    while (!done) {
-      std::function<void()> fn;
-      {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-          if (!timed_.empty() && timed_.begin()->first <= Clock::now()) {
-            fn = std::move(timed_.begin()->second);
-            timed_.erase(timed_.begin());
-            break;
-          }
-          if (!queue_.empty()) {
-            fn = std::move(queue_.front());
-            queue_.pop_front();
-            break;
-          }
-          if (timed_.empty())
-            ready_.wait(lock);
-          else
-            ready_.wait_until(lock, timed_.begin()->first);
-        }
-      }
-      fn();
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> queue_;
-  std::multimap<Clock::time_point, std::function<void()>> timed_;
-};
-
 // The client's side, in a process of its own: one "download" call, answered
 // when the package is held and verified. Prints the messages it delivered.
 // The download alone, without the bridge: no progress messages.
@@ -123,7 +69,8 @@ int run_download_only(const std::string& address, const std::string& signature, 
 }
 
 int run_client(const std::string& address, const std::string& signature, const std::string& pubkey) {
-  Loop loop;
+  // A main loop as the client has one.
+  bridge::testing::TestLoop loop;
   std::vector<std::thread> workers;
   auto resources = std::make_shared<bridge::ResourceTables>();
   bridge::Dispatcher dispatcher(bridge::Dispatcher::Options{
@@ -175,7 +122,7 @@ int run_client(const std::string& address, const std::string& signature, const s
       {"payload", {{"rid", rid}, {"onEvent", "__CHANNEL__:3"}}},
       {"key", "bench-key"}}.dump();
   dispatcher.handle(call, bridge::Caller{"http://zolvi.localhost/", "main", "main", 1}, deliver);
-  loop.run_until(done);
+  if (!loop.run_until([&done] { return done; })) std::fprintf(stderr, "no answer within a minute\n");
   for (auto& worker : workers) worker.join();
   // What the parent reports: the messages, their JSON text, and the time from
   // "Finished" to the answer (the signature check and the payload's storing).
