@@ -179,10 +179,11 @@ class X11WindowHints::Watcher {
     std::optional<Xcb> x = load_xcb();
     if (!x) return;
     x_ = *x;
-    // A busy X server now and then turns a connection away at once (seen
-    // under Xvfb while the runtime and other clients connected: the whole
-    // start then went without hints). The browser's windows wait in the tree
-    // meanwhile, so trying again costs nothing but the wait.
+    // An X server that resets when its last client leaves (Xvfb's default)
+    // turns a connection away at once while it resets (seen while other
+    // clients came and went: the whole start then went without hints). The
+    // browser's windows wait in the tree meanwhile, so trying again costs
+    // nothing but the wait.
     auto pause = std::chrono::milliseconds(25);
     const auto give_up = std::chrono::steady_clock::now() + kConnectPatience;
     for (;;) {

@@ -13,7 +13,7 @@ build=$(cd "${1:?usage: run.sh BUILD_FOLDER [ctest arguments...]}" && pwd)
 shift
 
 if [ -z "${ZOLVI_WINE_TESTS_DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
     env ZOLVI_WINE_TESTS_DISPLAY=1 "$0" "$build" "$@"
 fi
 
