@@ -6,12 +6,13 @@
 // Input: records of [type byte][name length byte][name][content length
 // byte][content]; the type's low three bits choose no Unix mode, a regular
 // file, a folder, a symbolic link, a named pipe or a device, and its fourth
-// bit deflates the entry (it is stored otherwise).
+// and fifth bits together deflate the entry (it is stored otherwise).
 #include <zip.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,7 @@ std::vector<std::uint8_t> build_archive(const std::uint8_t* data, std::size_t si
     at += available;
     return out;
   };
-  std::vector<std::string> contents;  // kept alive until zip_close reads them
-  contents.reserve(size);
+  std::deque<std::string> contents;  // kept alive, in place, until zip_close reads them
   while (at + 2 <= size) {
     const std::uint8_t type = data[at++];
     const std::string name = take(data[at++]);
@@ -53,11 +53,13 @@ std::vector<std::uint8_t> build_archive(const std::uint8_t* data, std::size_t si
       zip_source_free(source);
       continue;
     }
-    // Stored unless the input asks for deflate: compressing sets up a fresh
-    // deflate state (a quarter MiB, zeroed) per entry, which would be most
-    // of a run's time for no gain in what placement sees.
+    // Stored unless the input asks for deflate, one entry type in four:
+    // compressing sets up a fresh deflate state (a quarter MiB, zeroed) per
+    // entry, which would be most of a run's time for no gain in what
+    // placement sees (zlib's output always inflates to the same bytes).
+    const bool deflate = (type & 0x18) == 0x18;
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                             (type & 0x08) ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+                             deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     if (const std::uint32_t mode = kModes[type & 0x07])
       zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
                                        mode << 16);
