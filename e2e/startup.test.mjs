@@ -167,6 +167,21 @@ describe("start-up", () => {
   });
 });
 
+// The runtime-missing dialog's X window, once it shows.
+async function dialogWindow(proc, stderr) {
+  let window = "";
+  await waitUntil(() => {
+    const found = spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Error$"], { encoding: "utf8" });
+    window = found.stdout.trim().split("\n")[0] ?? "";
+    return window !== "";
+  }, "the dialog window").catch((error) => {
+    const state = proc.exitCode === null ? "still running" : `ended with ${proc.exitCode}`;
+    proc.kill("SIGKILL");
+    throw new Error(`${error.message} (the client ${state}; its standard error: ${JSON.stringify(stderr)})`);
+  });
+  return window;
+}
+
 describe("no runtime installed", () => {
   test("without a display: the message on standard error and status 101", async () => {
     const env = { WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: tempDir("zolvi-no-runtime-") };
@@ -186,18 +201,7 @@ describe("no runtime installed", () => {
       PATH: `${bin}:${process.env.PATH}`,
     };
     const { proc, exited, stderr } = spawnClient({ profileDir: tempDir("zolvi-profile-"), env });
-    let window = "";
-    await waitUntil(() => {
-      const found = spawnSync("xdotool", ["search", "--onlyvisible", "--name", "^Error$"], { encoding: "utf8" });
-      window = found.stdout.trim().split("\n")[0] ?? "";
-      return window !== "";
-    }, "the dialog window").catch((error) => {
-      // Once in many runs the dialog did not show within the wait: say what
-      // the client was doing.
-      const state = proc.exitCode === null ? "still running" : `ended with ${proc.exitCode}`;
-      proc.kill();
-      throw new Error(`${error.message} (the client ${state}; its standard error: ${JSON.stringify(stderr)})`);
-    });
+    const window = await dialogWindow(proc, stderr);
     if (hasTool("import")) {
       execFileSync("import", ["-window", "root", path.join(ARTIFACTS, "runtime-missing-dialog.png")]);
     }
@@ -212,6 +216,22 @@ describe("no runtime installed", () => {
     assert.equal(await exited, 101);
     assert.deepEqual(stderr, [RUNTIME_MISSING_LINES.at(-1)]);
   });
+
+  // The main loop that takes these signals at other times waits for the
+  // dialog meanwhile.
+  for (const signal of ["SIGTERM", "SIGINT"]) {
+    test(`with a display: ${signal} closes the dialog and ends the client`, { skip: !hasDisplay || !hasTool("xdotool") }, async () => {
+      const env = { WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: tempDir("zolvi-no-runtime-") };
+      const { proc, exited, stderr } = spawnClient({ profileDir: tempDir("zolvi-profile-"), env });
+      await dialogWindow(proc, stderr);
+      proc.kill(signal);
+      await waitUntil(() => proc.exitCode !== null || proc.signalCode !== null, "the client to end").finally(() =>
+        proc.kill("SIGKILL"),
+      );
+      assert.equal(await exited, 128 + os.constants.signals[signal]);
+      assert.deepEqual(stderr, []);
+    });
+  }
 });
 
 describe("the main window", { skip: !hasDisplay }, () => {

@@ -13,6 +13,8 @@ bool load(Gtk& gtk) {
          load_symbol(library, "gtk_events_pending", gtk.events_pending) &&
          load_symbol(library, "gtk_main_iteration", gtk.main_iteration) &&
          load_symbol(library, "g_idle_add", gtk.idle_add) &&
+         load_symbol(library, "g_unix_signal_add", gtk.unix_signal_add) &&
+         load_symbol(library, "g_source_remove", gtk.source_remove) &&
          load_symbol(library, "g_signal_connect_data", gtk.signal_connect_data) &&
          load_symbol(library, "g_type_check_instance_is_a", gtk.type_check_instance_is_a) &&
          load_symbol(library, "g_list_free", gtk.list_free) &&
@@ -40,6 +42,7 @@ bool load(Gtk& gtk) {
          load_symbol(library, "gtk_message_dialog_get_message_area", gtk.message_dialog_get_message_area) &&
          load_symbol(library, "gtk_message_dialog_set_image", gtk.message_dialog_set_image) &&
          load_symbol(library, "gtk_dialog_run", gtk.dialog_run) &&
+         load_symbol(library, "gtk_dialog_response", gtk.dialog_response) &&
          load_symbol(library, "gtk_widget_show", gtk.widget_show) &&
          load_symbol(library, "gtk_widget_show_all", gtk.widget_show_all) &&
          load_symbol(library, "gtk_widget_hide", gtk.widget_hide) &&

@@ -13,6 +13,7 @@ constexpr int kGdkWindowTypeHintDialog = 1;
 constexpr int kGtkMessageError = 3;
 constexpr int kGtkButtonsOk = 1;
 constexpr int kGtkIconSizeDialog = 6;
+constexpr int kGtkResponseDeleteEvent = -4;
 
 struct GList {
   void* data;
@@ -26,6 +27,8 @@ struct Gtk {
   int (*events_pending)();
   int (*main_iteration)();
   unsigned (*idle_add)(int (*)(void*), void*);
+  unsigned (*unix_signal_add)(int, int (*)(void*), void*);
+  int (*source_remove)(unsigned);
   unsigned long (*signal_connect_data)(void*, const char*, void (*)(), void*, void*, int);
   int (*type_check_instance_is_a)(void*, unsigned long);
   void (*list_free)(GList*);
@@ -54,6 +57,7 @@ struct Gtk {
   void* (*message_dialog_get_message_area)(void*);
   void (*message_dialog_set_image)(void*, void*);
   int (*dialog_run)(void*);
+  void (*dialog_response)(void*, int);
   void (*widget_show)(void*);
   void (*widget_show_all)(void*);
   void (*widget_hide)(void*);

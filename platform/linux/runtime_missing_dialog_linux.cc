@@ -1,6 +1,8 @@
 // The runtime-missing dialog on Linux is a GTK 3 message dialog; without GTK
 // or without a display the text goes to standard error.
 
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,6 +48,59 @@ int on_activate_link(void*, const char* uri, void*) {
   return 1;
 }
 
+// While the dialog runs, the main loop that would take SIGINT and SIGTERM
+// waits for it: GTK's loop takes them instead, and either one closes the
+// dialog.
+class SignalsEndTheDialog {
+ public:
+  SignalsEndTheDialog(const Gtk& gtk, void* dialog) : gtk_(gtk), dialog_(dialog) {
+    for (Watch& watch : watches_) {
+      sigaction(watch.number, nullptr, &watch.before);
+      watch.owner = this;
+      watch.source = gtk_.unix_signal_add(watch.number, &on_signal, &watch);
+    }
+  }
+  SignalsEndTheDialog(const SignalsEndTheDialog&) = delete;
+  SignalsEndTheDialog& operator=(const SignalsEndTheDialog&) = delete;
+
+  ~SignalsEndTheDialog() { restore(); }
+
+  // Puts back what handled the signals before; the one that came meanwhile,
+  // or 0.
+  int restore() {
+    for (Watch& watch : watches_) {
+      if (!watch.source) continue;
+      gtk_.source_remove(watch.source);
+      watch.source = 0;
+      sigaction(watch.number, &watch.before, nullptr);
+    }
+    return received_;
+  }
+
+ private:
+  struct Watch {
+    int number;
+    SignalsEndTheDialog* owner = nullptr;
+    unsigned source = 0;
+    struct sigaction before {};
+  };
+
+  static int on_signal(void* data) {
+    auto* watch = static_cast<Watch*>(data);
+    SignalsEndTheDialog& self = *watch->owner;
+    if (!self.received_) {
+      self.received_ = watch->number;
+      self.gtk_.dialog_response(self.dialog_, kGtkResponseDeleteEvent);
+    }
+    return 1;  // kept until restore()
+  }
+
+  const Gtk& gtk_;
+  void* dialog_;
+  int received_ = 0;
+  Watch watches_[2] = {{SIGINT}, {SIGTERM}};
+};
+
 void write_to_stderr() {
   std::string text = std::string(kRuntimeMissingBeforeLink) + std::string(kRuntimeDownloadAddress) +
                      std::string(kRuntimeMissingAfterLink);
@@ -82,9 +137,17 @@ void show_runtime_missing_dialog() {
   }
   gtk.list_free(children);
 
-  gtk.dialog_run(dialog);  // OK, Escape and the close box all end it
+  SignalsEndTheDialog signals(gtk, dialog);
+  gtk.dialog_run(dialog);  // OK, Escape, the close box and those signals all end it
+  const int signal_number = signals.restore();
   gtk.widget_destroy(dialog);
   while (gtk.events_pending()) gtk.main_iteration();
+  // Ended by a signal: the process ends as the signal ends it at any other
+  // time.
+  if (signal_number) {
+    std::fflush(stderr);
+    std::_Exit(128 + signal_number);
+  }
 }
 
 }  // namespace zolvi::platform
