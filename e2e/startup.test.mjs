@@ -232,6 +232,20 @@ describe("no runtime installed", () => {
       assert.deepEqual(stderr, []);
     });
   }
+
+  test("with a display: SIGTERM at any moment of the start ends the client", { skip: !hasDisplay }, async () => {
+    // From before the client handles signals to after the dialog shows, a
+    // few milliseconds apart: none may be lost on the way to the dialog.
+    const env = { WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: tempDir("zolvi-no-runtime-") };
+    for (let delay = 0; delay <= 80; delay += 4) {
+      const { proc, exited } = spawnClient({ profileDir: tempDir("zolvi-profile-"), env });
+      await new Promise((resolve) => setTimeout(resolve, delay));
+      proc.kill("SIGTERM");
+      const ended = () => proc.exitCode !== null || proc.signalCode !== null;
+      await waitUntil(ended, `the client signalled after ${delay} ms to end`).finally(() => proc.kill("SIGKILL"));
+      assert.equal(await exited, 128 + os.constants.signals.SIGTERM, `signalled after ${delay} ms`);
+    }
+  });
 });
 
 describe("the main window", { skip: !hasDisplay }, () => {

@@ -13,8 +13,6 @@ bool load(Gtk& gtk) {
          load_symbol(library, "gtk_events_pending", gtk.events_pending) &&
          load_symbol(library, "gtk_main_iteration", gtk.main_iteration) &&
          load_symbol(library, "g_idle_add", gtk.idle_add) &&
-         load_symbol(library, "g_unix_signal_add", gtk.unix_signal_add) &&
-         load_symbol(library, "g_source_remove", gtk.source_remove) &&
          load_symbol(library, "g_signal_connect_data", gtk.signal_connect_data) &&
          load_symbol(library, "g_type_check_instance_is_a", gtk.type_check_instance_is_a) &&
          load_symbol(library, "g_list_free", gtk.list_free) &&
@@ -50,6 +48,18 @@ bool load(Gtk& gtk) {
 }
 
 }  // namespace
+
+const GLibSignals* load_glib_signals() {
+  static const GLibSignals* const signals = [] {
+    static GLibSignals loaded{};
+    void* library = open_library("libglib-2.0.so.0");
+    return load_symbol(library, "g_unix_signal_add", loaded.unix_signal_add) &&
+                   load_symbol(library, "g_source_remove", loaded.source_remove)
+               ? &loaded
+               : nullptr;
+  }();
+  return signals;
+}
 
 const Gtk* load_gtk() {
   static const Gtk* const gtk = [] {

@@ -27,8 +27,6 @@ struct Gtk {
   int (*events_pending)();
   int (*main_iteration)();
   unsigned (*idle_add)(int (*)(void*), void*);
-  unsigned (*unix_signal_add)(int, int (*)(void*), void*);
-  int (*source_remove)(unsigned);
   unsigned long (*signal_connect_data)(void*, const char*, void (*)(), void*, void*, int);
   int (*type_check_instance_is_a)(void*, unsigned long);
   void (*list_free)(GList*);
@@ -63,6 +61,17 @@ struct Gtk {
   void (*widget_hide)(void*);
   void (*widget_destroy)(void*);
 };
+
+// GLib's Unix signal sources: a signal handled by GLib's main loop (GTK's),
+// which can watch before GTK itself is loaded.
+struct GLibSignals {
+  unsigned (*unix_signal_add)(int, int (*)(void*), void*);
+  int (*source_remove)(unsigned);
+};
+
+// GLib's signal sources, or null when libglib-2.0 is not installed. Looked
+// up once per process; any thread.
+const GLibSignals* load_glib_signals();
 
 // GTK's entry points, or null when libgtk-3 is not installed or lacks one of
 // them. Looked up once per process; any thread. GTK itself is not set up

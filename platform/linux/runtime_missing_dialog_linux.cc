@@ -1,6 +1,7 @@
 // The runtime-missing dialog on Linux is a GTK 3 message dialog; without GTK
 // or without a display the text goes to standard error.
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -48,29 +49,46 @@ int on_activate_link(void*, const char* uri, void*) {
   return 1;
 }
 
-// While the dialog runs, the main loop that would take SIGINT and SIGTERM
-// waits for it: GTK's loop takes them instead, and either one closes the
-// dialog.
+// While the dialog is made and runs, the main loop that would take SIGINT
+// and SIGTERM waits for it: GTK's loop takes them instead, watched before
+// GTK is loaded and connects to the display (which can take a while on a
+// busy one), and either one closes the dialog.
 class SignalsEndTheDialog {
  public:
-  SignalsEndTheDialog(const Gtk& gtk, void* dialog) : gtk_(gtk), dialog_(dialog) {
+  SignalsEndTheDialog() {
+    // Held back while the handlers change hands, then handled by GLib's.
+    sigset_t both, before;
+    sigemptyset(&both);
+    for (Watch& watch : watches_) sigaddset(&both, watch.number);
+    pthread_sigmask(SIG_BLOCK, &both, &before);
+    glib_ = load_glib_signals();
     for (Watch& watch : watches_) {
+      if (!glib_) break;
       sigaction(watch.number, nullptr, &watch.before);
       watch.owner = this;
-      watch.source = gtk_.unix_signal_add(watch.number, &on_signal, &watch);
+      watch.source = glib_->unix_signal_add(watch.number, &on_signal, &watch);
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
   SignalsEndTheDialog(const SignalsEndTheDialog&) = delete;
   SignalsEndTheDialog& operator=(const SignalsEndTheDialog&) = delete;
 
   ~SignalsEndTheDialog() { restore(); }
 
-  // Puts back what handled the signals before; the one that came meanwhile,
-  // or 0.
+  // Runs the dialog unless a signal came first.
+  void run(const Gtk& gtk, void* dialog) {
+    if (received_) return;
+    gtk_ = &gtk;
+    dialog_ = dialog;
+    gtk.dialog_run(dialog);  // OK, Escape, the close box and the signals all end it
+    dialog_ = nullptr;
+  }
+
+  // Puts back what handled the signals before; the one that came, or 0.
   int restore() {
     for (Watch& watch : watches_) {
       if (!watch.source) continue;
-      gtk_.source_remove(watch.source);
+      glib_->source_remove(watch.source);
       watch.source = 0;
       sigaction(watch.number, &watch.before, nullptr);
     }
@@ -85,18 +103,20 @@ class SignalsEndTheDialog {
     struct sigaction before {};
   };
 
+  // GLib calls this from its main loop, never from the signal handler.
   static int on_signal(void* data) {
     auto* watch = static_cast<Watch*>(data);
     SignalsEndTheDialog& self = *watch->owner;
     if (!self.received_) {
       self.received_ = watch->number;
-      self.gtk_.dialog_response(self.dialog_, kGtkResponseDeleteEvent);
+      if (self.dialog_) self.gtk_->dialog_response(self.dialog_, kGtkResponseDeleteEvent);
     }
     return 1;  // kept until restore()
   }
 
-  const Gtk& gtk_;
-  void* dialog_;
+  const GLibSignals* glib_ = nullptr;
+  const Gtk* gtk_ = nullptr;
+  void* dialog_ = nullptr;
   int received_ = 0;
   Watch watches_[2] = {{SIGINT}, {SIGTERM}};
 };
@@ -113,6 +133,7 @@ void write_to_stderr() {
 void show_runtime_missing_dialog() {
   // The accessibility bridge would only add warnings on desktops without it.
   setenv("NO_AT_BRIDGE", "1", 0);
+  SignalsEndTheDialog signals;
   const Gtk* loaded = load_gtk();
   if (!loaded || !loaded->init_check(nullptr, nullptr)) return write_to_stderr();
   const Gtk& gtk = *loaded;
@@ -137,8 +158,7 @@ void show_runtime_missing_dialog() {
   }
   gtk.list_free(children);
 
-  SignalsEndTheDialog signals(gtk, dialog);
-  gtk.dialog_run(dialog);  // OK, Escape, the close box and those signals all end it
+  signals.run(gtk, dialog);
   const int signal_number = signals.restore();
   gtk.widget_destroy(dialog);
   while (gtk.events_pending()) gtk.main_iteration();

@@ -113,7 +113,7 @@ std::vector<std::string> browser_arguments(const std::string& configured) {
 class LinuxBackend final : public WebViewBackend {
  public:
   explicit LinuxBackend(WebViewEvents& events)
-      : events_(events), signals_(loop_, SIGINT, SIGTERM), children_(loop_, SIGCHLD), kill_timer_(loop_) {
+      : events_(events), signals_(loop_), children_(loop_, SIGCHLD), kill_timer_(loop_) {
     // A browser that goes away must not take the client with it through a
     // write to its closed pipe.
     signal(SIGPIPE, SIG_IGN);
@@ -184,6 +184,10 @@ class LinuxBackend final : public WebViewBackend {
 };
 
 Result<int> LinuxBackend::run(std::function<Status()> on_ready) {
+  // Taken from here on: before, there is nothing to end but the process,
+  // which the signals' own action does at once.
+  signals_.add(SIGINT);
+  signals_.add(SIGTERM);
   signals_.async_wait([this](const std::error_code& error, int signal_number) {
     if (!error) finish(128 + signal_number);
   });
