@@ -182,6 +182,15 @@ async function dialogWindow(proc, stderr) {
   return window;
 }
 
+// The client's status once it has ended, within the wait (killed after it
+// either way, so a client that stays up fails the test without lingering).
+async function statusWhenEnded(proc, exited, what) {
+  await waitUntil(() => proc.exitCode !== null || proc.signalCode !== null, what).finally(() =>
+    proc.kill("SIGKILL"),
+  );
+  return exited;
+}
+
 describe("no runtime installed", () => {
   test("without a display: the message on standard error and status 101", async () => {
     const env = { WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: tempDir("zolvi-no-runtime-") };
@@ -225,10 +234,7 @@ describe("no runtime installed", () => {
       const { proc, exited, stderr } = spawnClient({ profileDir: tempDir("zolvi-profile-"), env });
       await dialogWindow(proc, stderr);
       proc.kill(signal);
-      await waitUntil(() => proc.exitCode !== null || proc.signalCode !== null, "the client to end").finally(() =>
-        proc.kill("SIGKILL"),
-      );
-      assert.equal(await exited, 128 + os.constants.signals[signal]);
+      assert.equal(await statusWhenEnded(proc, exited, "the client to end"), 128 + os.constants.signals[signal]);
       assert.deepEqual(stderr, []);
     });
   }
@@ -241,9 +247,8 @@ describe("no runtime installed", () => {
       const { proc, exited } = spawnClient({ profileDir: tempDir("zolvi-profile-"), env });
       await new Promise((resolve) => setTimeout(resolve, delay));
       proc.kill("SIGTERM");
-      const ended = () => proc.exitCode !== null || proc.signalCode !== null;
-      await waitUntil(ended, `the client signalled after ${delay} ms to end`).finally(() => proc.kill("SIGKILL"));
-      assert.equal(await exited, 128 + os.constants.signals.SIGTERM, `signalled after ${delay} ms`);
+      const status = await statusWhenEnded(proc, exited, `the client signalled after ${delay} ms to end`);
+      assert.equal(status, 128 + os.constants.signals.SIGTERM, `signalled after ${delay} ms`);
     }
   });
 });
