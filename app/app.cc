@@ -44,6 +44,8 @@ Result<std::unique_ptr<App>> App::build(const std::vector<bridge::Plugin>& plugi
       .post_after = [host = &self.host_](
                         std::chrono::milliseconds delay,
                         std::function<void()> task) { host->post_after(delay, std::move(task)); },
+      .background = [host = &self.host_](std::function<void()> task) { host->schedule(std::move(task)); },
+      .progress_windows = &self.progress_windows_,
   });
   for (const bridge::Plugin& plugin : plugins) {
     Status added = self.bridge_->add_plugin(plugin, self.arguments_);
@@ -104,6 +106,8 @@ Result<int> App::run_loop() {
   return make_error("error while running application: " + status.error());
 }
 
-bool App::has_running_tasks() const { return bridge_->running_tasks() > 0; }
+void App::schedule(std::function<void()> task) { host_.schedule(std::move(task)); }
+
+TaskQueue::Ending App::end_tasks(std::chrono::milliseconds grace) { return host_.end_tasks(grace); }
 
 }  // namespace zolvi::app

@@ -4,6 +4,12 @@
 // Made by the start-up (start_up.h) once the configuration is built; lives
 // on the main thread until the process ends. Everything here runs on the
 // main thread unless a comment says otherwise.
+//
+// Threads: besides the main thread, the host's task queue, the threads the
+// plug-ins' operation sets own (the updater's transfer thread) and the
+// desktop's thread of the progress windows. Each ends with its owner, in the
+// order the members below go: the bridge with the operation sets first, then
+// the host with its task queue, then the progress windows.
 #pragma once
 
 #include <functional>
@@ -17,6 +23,7 @@
 #include "bridge/bridge.h"
 #include "bridge/plugin.h"
 #include "content/local_content.h"
+#include "platform/progress_window.h"
 #include "platform/web_view_host.h"
 #include "platform/web_view_runtime.h"
 
@@ -48,8 +55,14 @@ class App {
   // of a failure.
   Result<int> run_loop();
 
-  // Whether operations still run off the main thread (after run_loop).
-  bool has_running_tasks() const;
+  // Runs `task` on the host's task queue, beside the start and the loop; it
+  // ends with the queue (end_tasks). Any thread.
+  void schedule(std::function<void()> task);
+
+  // After run_loop: ends the host's task queue, dropping tasks not started;
+  // kStillRunning when a task still runs once `grace` is up (see
+  // WebViewHost::end_tasks).
+  TaskQueue::Ending end_tasks(std::chrono::milliseconds grace);
 
  private:
   App(ShellConfig config, std::vector<std::string> arguments);
@@ -60,6 +73,8 @@ class App {
   std::string local_origin_;
   std::optional<platform::WebViewRuntime> runtime_;
   std::unique_ptr<content::LocalContentHandler> local_content_;
+  // Before host_ and bridge_: the operations that show a window go first.
+  platform::ProgressWindows progress_windows_;
   platform::WebViewHost host_;
   // After host_: it goes first, so nothing it started reaches a host that is gone.
   std::unique_ptr<bridge::Bridge> bridge_;

@@ -16,7 +16,7 @@ using testing::Harness;
 using testing::rejected;
 using testing::resolved;
 
-// The client's dispatcher: its grant table, the built-in groups, and
+// The client's dispatcher: its grant table, the built-in sets, and
 // stand-ins for the updater and the link opener that record what reaches them.
 class ClientDispatcher : public ::testing::Test {
  protected:
@@ -90,7 +90,7 @@ TEST_F(ClientDispatcher, AnswersFromTheStartPage) {
   EXPECT_EQ(updater_checks, 1);
   EXPECT_EQ(opener_calls, std::vector<std::string>{"plugin:opener|open_url"});
   ASSERT_EQ(opener_scopes.size(), 1u);
-  EXPECT_EQ(opener_scopes[0]->group, "opener");
+  EXPECT_EQ(opener_scopes[0]->operation_set, "opener");
   EXPECT_TRUE(harness.warnings.empty());
 }
 

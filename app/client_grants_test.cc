@@ -1,5 +1,7 @@
 // The client's own grant table, as the build resolves it from the bridge's
 // manifests, the plug-ins' manifests and the main window's capability.
+#include "app/client_grants.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,26 +10,25 @@
 #include <string>
 #include <vector>
 
-#include "app/client_grants.h"
 #include "bridge/grants.h"
 
 namespace zolvi::bridge {
 namespace {
 
-std::string group_of(std::string_view operation) {
+std::string set_of(std::string_view operation) {
   std::string_view rest = operation.substr(std::string_view("plugin:").size());
   return std::string(rest.substr(0, rest.find('|')));
 }
 
-TEST(CompiledGrantTable, GrantsNinetySevenOperationsByGroup) {
+TEST(CompiledGrantTable, GrantsNinetySevenOperationsBySet) {
   const GrantTable& table = app::compiled_grant_table();
-  std::map<std::string, int> per_group;
-  for (const GrantEntry& entry : table.entries) ++per_group[group_of(entry.operation)];
+  std::map<std::string, int> per_set;
+  for (const GrantEntry& entry : table.entries) ++per_set[set_of(entry.operation)];
   std::map<std::string, int> expected = {
       {"window", 28}, {"menu", 21},   {"tray", 12},     {"path", 8},   {"app", 8},     {"image", 5},
       {"event", 4},   {"webview", 4}, {"resources", 1}, {"opener", 2}, {"updater", 4},
   };
-  EXPECT_EQ(per_group, expected);
+  EXPECT_EQ(per_set, expected);
   EXPECT_EQ(table.entries.size(), 97u);
 }
 
@@ -63,7 +64,7 @@ TEST(CompiledGrantTable, TheOpenerScopeAllowsFourAddressPatterns) {
   const GrantTable& table = app::compiled_grant_table();
   ASSERT_EQ(table.scopes.size(), 1u);
   const Scope& scope = table.scopes[0];
-  EXPECT_EQ(scope.group, "opener");
+  EXPECT_EQ(scope.operation_set, "opener");
   EXPECT_TRUE(scope.deny.empty());
   std::vector<std::string> patterns;
   for (const ScopeEntry& entry : scope.allow) {
@@ -82,7 +83,7 @@ TEST(CompiledGrantTable, TheOpenerScopeAllowsFourAddressPatterns) {
 TEST(CompiledGrantTable, TheWindowGroupGrantsQueriesOnly) {
   const std::set<std::string> not_queries = {"internal_toggle_maximize"};
   for (const GrantEntry& entry : app::compiled_grant_table().entries) {
-    if (group_of(entry.operation) != "window") continue;
+    if (set_of(entry.operation) != "window") continue;
     std::string op(entry.operation.substr(entry.operation.find('|') + 1));
     if (not_queries.contains(op)) continue;
     for (const char* verb : {"set_", "close", "destroy", "minimize", "maximize", "unmaximize", "show", "hide",
@@ -100,15 +101,15 @@ TEST(CompiledGrantTable, EntriesAreSortedAndUnique) {
 }
 
 TEST(CompiledGrantTable, CarriesEveryManifest) {
-  std::set<std::string> groups;
+  std::set<std::string> sets;
   for (const PermissionManifest& manifest : app::compiled_grant_table().manifests) {
-    groups.emplace(manifest.group);
+    sets.emplace(manifest.operation_set);
     auto json = nlohmann::json::parse(manifest.json, nullptr, false);
-    ASSERT_TRUE(json.is_object()) << manifest.group;
-    EXPECT_EQ(json["group"], manifest.group);
+    ASSERT_TRUE(json.is_object()) << manifest.operation_set;
+    EXPECT_EQ(json["group"], manifest.operation_set);
   }
-  EXPECT_EQ(groups, (std::set<std::string>{"core", "path", "event", "window", "webview", "app", "image",
-                                           "resources", "menu", "tray", "opener", "updater"}));
+  EXPECT_EQ(sets, (std::set<std::string>{"core", "path", "event", "window", "webview", "app", "image",
+                                         "resources", "menu", "tray", "opener", "updater"}));
 }
 
 }  // namespace

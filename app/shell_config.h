@@ -39,13 +39,12 @@ struct WindowSpec {
 
 struct PackageInfo {
   std::string name;
-  Version version;
+  Version version;  // the client's one version, settings::kClientVersion
 };
 
 using platform::RgbaImage;
 
 struct ShellConfig {
-  std::string version;
   std::string identifier;  // names the web view's profile folder: never change it
   PackageInfo package;
   std::vector<WindowSpec> windows;
@@ -62,7 +61,7 @@ inline constexpr std::string_view kDefaultBrowserArguments =
 // not a semantic version). The plug-ins keep their own settings.
 Result<ShellConfig> make_shell_config();
 
-// The 32 by 32 window icon: the product's accent mark.
+// The 32 by 32 window icon: the product's mark (base/product_mark.h).
 RgbaImage make_window_icon();
 
 }  // namespace zolvi::app

@@ -8,7 +8,6 @@ namespace {
 TEST(ShellConfig, IdentityAndPackage) {
   auto config = make_shell_config();
   ASSERT_TRUE(config.ok()) << config.error();
-  EXPECT_EQ(config->version, "0.2.0");
   EXPECT_EQ(config->identifier, "al.zolvi.app");
   EXPECT_EQ(config->package.name, "Zolvi");
   EXPECT_EQ(config->package.version.to_string(), "0.2.0");

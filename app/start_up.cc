@@ -1,13 +1,18 @@
 #include "app/start_up.h"
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
 #include "app/app.h"
 #include "app/plugins.h"
+#include "base/bundle_type.h"
 #include "platform/command_line.h"
-#include "platform/progress_window.h"
+#include "platform/executable_path.h"
+#include "platform/temp_folder.h"
 #include "platform/thread.h"
+#include "platform/uninstall_entry.h"
+#include "updater/stale_folders.h"
 
 namespace zolvi::app {
 
@@ -15,12 +20,33 @@ namespace {
 
 constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
 constexpr int kStartFailure = 101;
+// How long the end waits for running tasks: not at all, since their answers
+// would reach no page.
+constexpr std::chrono::milliseconds kTaskGrace{0};
 
 void print_line(std::string_view text) {
   std::string line(text);
   line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+// What the client tidies at every start, as a task on the host's queue
+// beside the start; nothing waits for it, and a client that ends first cuts
+// it short (what is left goes at a later start): the updater folders earlier
+// updates left in the temporary folder, and the version in the setup
+// program's uninstall entry, which an update cut off between putting
+// zolvi.exe in place and writing the entry leaves naming the release before.
+void start_upkeep(App& app) {
+  const ShellConfig& config = app.config();
+  app.schedule(
+      [product = config.package.name, id = config.identifier, version = config.package.version.to_string()] {
+        if (auto temp = platform::temp_folder())
+          (void)updater::remove_stale_updater_folders(*temp, product, std::chrono::system_clock::now());
+        if (current_bundle_type() != BundleType::kNsis) return;
+        if (auto program = platform::current_executable_path())
+          (void)platform::correct_uninstall_entry_version(id, *program, version);
+      });
 }
 
 }  // namespace
@@ -54,24 +80,22 @@ int run(int argc, char** argv) {
     return kStartFailure;
   }
 
+  start_upkeep(**app);
+
   auto status = (*app)->run_loop();
   if (!status) print_line(status.error());
   const int code = status ? *status : kStartFailure;
-  // An operation may still run on another thread: a task, or (when the
-  // runtime went away) a transfer on the updater's transfer thread, which
-  // the task count does not see; a download cut off by a dying runtime once
-  // crashed the teardown. The process then ends now instead of tearing down
-  // what those threads still use. A normal close with nothing running
-  // releases the web view as usual; but a download that showed its progress
-  // window leaves the desktop's thread running inside GTK, whose libraries
-  // the exit handlers would unload under it (the client once ended with a
-  // segmentation fault when its window was closed during a download).
-  const bool threads_remain = !status || (*app)->has_running_tasks();
-  if (!threads_remain) (*app).reset();
-  if (threads_remain || platform::ProgressWindow::desktop_thread_stays()) {
+  // One rule for every thread: its owner ends it and joins it before the
+  // process ends (app.h lists them). A task cannot be stopped from outside,
+  // though, and the window closed means the client ends at once: a task that
+  // still runs now (a signature check, a hand-off waiting for the setup
+  // program, a call waiting on the desktop) is cut by ending the process
+  // here, before any teardown it may still use.
+  if ((*app)->end_tasks(kTaskGrace) == TaskQueue::Ending::kStillRunning) {
     std::fflush(nullptr);
     std::_Exit(code);
   }
+  (*app).reset();
   return code;
 }
 

@@ -1,6 +1,7 @@
 #include "base/strings.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace zolvi {
@@ -135,6 +136,23 @@ std::string repair_utf8(std::string bytes) {
     }
   }
   return out;
+}
+
+std::string cpp_string_literal(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f || c == '?') {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\%03o", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
 }
 
 }  // namespace zolvi

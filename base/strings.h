@@ -50,4 +50,9 @@ bool is_valid_utf8(std::string_view bytes);
 // the way web browsers decode.
 std::string repair_utf8(std::string bytes);
 
+// A C++ string literal holding `text` exactly, for the sources the build
+// generates: quotes and backslashes escaped, every byte outside printable
+// ASCII and every "?" (which could start a trigraph) as an octal escape.
+std::string cpp_string_literal(std::string_view text);
+
 }  // namespace zolvi

@@ -93,5 +93,22 @@ TEST(Strings, RepairUtf8ReplacesEachMaximalInvalidSubpart) {
   }
 }
 
+TEST(Strings, CppStringLiteralEscapesWhatCouldBreakTheSource) {
+  using namespace std::literals;
+  struct Case {
+    std::string_view text;
+    std::string_view literal;
+  } cases[] = {
+      {"", R"("")"},
+      {"index.html", R"("index.html")"},
+      {R"(say "a\b")", R"("say \"a\\b\"")"},
+      {"a?b??c", R"("a\077b\077\077c")"},
+      {"line\nnext\ttab", R"("line\012next\011tab")"},
+      {"nul\0end"sv, R"("nul\000end")"},
+      {"caf\xC3\xA9\x7F", R"("caf\303\251\177")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cpp_string_literal(c.text), c.literal) << c.text;
+}
+
 }  // namespace
 }  // namespace zolvi

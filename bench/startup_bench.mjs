@@ -3,15 +3,18 @@
 // file, in the same run: with warm profiles (a profile used before, as at a
 // user's every start), then cold (a new profile each round on both sides, as
 // at a first start); and the client process's own peak memory (VmHWM of the
-// zolvi process, not of its runtime).
+// zolvi process, not of its runtime). Then the client alone, warm, with a
+// temporary folder that earlier updates left full of updater folders (which
+// the client removes beside its start) against an empty one.
 //
 //   ZOLVI_TEST_DIR=build-test node bench/startup_bench.mjs [rounds]
 //
 // Goals: client time at most 1.05 times the bare runtime's, warm and cold;
-// peak memory under 15 MiB. Prints figures; asserts nothing.
+// peak memory under 15 MiB; leftover updater folders add nothing to the
+// start. Prints figures; asserts nothing.
 
 import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -73,18 +76,20 @@ async function ended(proc) {
   await new Promise((r) => proc.once("exit", r));
 }
 
-async function clientRound(profileDir) {
+// `atLoad` runs once the start page has loaded, before the client is ended.
+async function clientRound(profileDir, { env = {}, atLoad = () => {} } = {}) {
   rmSync(path.join(profileDir, "DevToolsActivePort"), { force: true });
   const started = Date.now();
   const { proc, exited } = spawnClient({
     profileDir,
-    env: { WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: testBrowserArgs().join(" ") },
+    env: { WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: testBrowserArgs().join(" "), ...env },
   });
   let running = true;
   exited.then(() => (running = false));
   const endpoint = await waitForPort(profileDir, () => running);
   const loaded = await domContentLoadedAt(endpoint, "http://zolvi.localhost/");
   const memory = peakMemoryKiB(proc.pid);
+  atLoad();
   proc.kill("SIGTERM");
   await exited;
   return { ms: loaded - started, memory };
@@ -185,6 +190,60 @@ try {
     }
   }
   report("new profile each round", client, bare);
+}
+// Leftovers: a temporary folder holding what 20 earlier updates left (each
+// folder two hours old, a 4 MiB installer and a few files), made anew before
+// every round, against an empty temporary folder, rounds alternating.
+{
+  const LEFTOVERS = 20;
+  const installer = Buffer.alloc(4 << 20, 0x5a);
+  const leftoverTemp = () => {
+    const temp = mkdtempSync(path.join(os.tmpdir(), "zolvi-bench-temp-"));
+    const old = new Date(Date.now() - 2 * 3600 * 1000);
+    for (let i = 0; i < LEFTOVERS; i++) {
+      const folder = path.join(temp, `Zolvi-0.${i}.0-updater-Bench${String.fromCharCode(65 + i)}`);
+      mkdirSync(path.join(folder, "data"), { recursive: true });
+      writeFileSync(path.join(folder, `Zolvi-0.${i}.0-installer.exe`), installer);
+      for (let f = 0; f < 10; f++) writeFileSync(path.join(folder, "data", `file-${f}`), "x");
+      utimesSync(folder, old, old);
+    }
+    return temp;
+  };
+  const left = (temp) => readdirSync(temp).filter((name) => name.startsWith("Zolvi-")).length;
+  const profile = newProfile("client");
+  const withLeftovers = [];
+  const empty = [];
+  const goneAtLoad = [];
+  const goneAtEnd = [];
+  try {
+    await clientRound(profile);
+    for (let i = 0; i < rounds; i++) {
+      const temp = leftoverTemp();
+      try {
+        withLeftovers.push(
+          (await clientRound(profile, { env: { TMPDIR: temp }, atLoad: () => goneAtLoad.push(LEFTOVERS - left(temp)) }))
+            .ms,
+        );
+        goneAtEnd.push(LEFTOVERS - left(temp));
+      } finally {
+        rmSync(temp, { recursive: true, force: true });
+      }
+      const none = mkdtempSync(path.join(os.tmpdir(), "zolvi-bench-temp-"));
+      try {
+        empty.push((await clientRound(profile, { env: { TMPDIR: none } })).ms);
+      } finally {
+        rmSync(none, { recursive: true, force: true });
+      }
+    }
+  } finally {
+    await dropProfile(profile);
+  }
+  console.log(`start to DOMContentLoaded, warm profile, ${LEFTOVERS} leftover updater folders, ${rounds} rounds (ms)`);
+  console.log(`  client, leftovers      median ${median(withLeftovers).toFixed(0)}   [${fmt(withLeftovers)}]`);
+  console.log(`  client, empty folder   median ${median(empty).toFixed(0)}   [${fmt(empty)}]`);
+  console.log(`  ratio leftovers / empty: ${(median(withLeftovers) / median(empty)).toFixed(3)}  (goal <= 1.05)`);
+  console.log(`  folders removed by DOMContentLoaded: median ${median(goneAtLoad)} of ${LEFTOVERS} [${goneAtLoad.join(" ")}]; ` +
+    `by the client's end: median ${median(goneAtEnd)} [${goneAtEnd.join(" ")}]`);
 }
 console.log(
   `client process peak memory (VmHWM): median ${(median(memory) / 1024).toFixed(2)} MiB, max ${(

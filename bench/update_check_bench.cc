@@ -1,9 +1,14 @@
-// Time of one whole update check against the loopback update server (options,
-// checker, HTTPS request, JSON, release reading, platform resolution, handle
-// and answer) next to a bare libcurl GET of the same reply with the same
+// Time of one whole update check against the loopback update server, as the
+// page makes it: the "check" call through the bridge's dispatcher (options,
+// checker, HTTPS request on the updater's transfer loop, JSON, release
+// reading, platform resolution, handle, and the answer's JSON text on the
+// main loop); the same check without the bridge (UpdateChecker::check_on
+// alone, no answer); and a bare libcurl GET of the same reply with the same
 // TLS settings, measured in the same run. Each round makes one of each, in
-// alternating order, each on a fresh connection as the check does; figures
-// are the median and the mean over the rounds.
+// turns of order. Each kind of check keeps one transfer loop for all its
+// rounds, as the page's checks share the operations' one, and with it
+// libcurl's connection to the server; the bare GET makes a fresh handle and
+// connection each time. Figures are the median and the mean over the rounds.
 //
 //   build/bench/update_check_bench [rounds]
 //
@@ -15,12 +20,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/bench_bridge.h"
 #include "bridge/resource_table.h"
+#include "bridge/testing/test_loop.h"
 #include "platform/executable_path.h"
+#include "updater/check_options.h"
+#include "updater/testing/run_to_end.h"
 #include "updater/testing/update_server.h"
 #include "updater/updater_plugin.h"
 
@@ -80,7 +91,7 @@ int main(int argc, char** argv) {
                           {"platforms", platforms}};
   auto server =
       updater::testing::UpdateServer::start(nlohmann::json::array({{{"path", "*"}, {"json", reply}}}),
-                                            updater::testing::UpdateServer::Proxy::kNone, 2 * rounds + 10);
+                                            updater::testing::UpdateServer::Proxy::kNone, 3 * rounds + 10);
   if (!server) {
     std::fprintf(stderr, "%s\n", server.error().c_str());
     return 1;
@@ -98,21 +109,51 @@ int main(int argc, char** argv) {
   app.executable_path = platform::current_executable_path;
   const std::string url = (*server)->origin() + "/api/updates/windows/x86_64/0.2.0";
 
-  bridge::ResourceTable table;
-  // One transfer loop for every check, as the page's check operations share one.
-  updater::TransferLoop transfers;
+  // The main loop, and the page's check operation on it; every check's
+  // request waits on the operations' one transfer loop.
+  bridge::testing::TestLoop loop;
+  bench::BenchBridge bridge(loop);
+  if (!bridge.dispatcher->add(updater::updater_operation_set(std::make_shared<updater::UpdaterContext>(app)))
+           .ok())
+    return 1;
+  auto table = bridge.resources->for_webview("main");
+  std::uint64_t next_id = 1;
   std::vector<double> check_ms;
   std::vector<double> bare_ms;
   std::size_t bytes = 0;
   auto time_check = [&] {
+    const std::uint64_t id = next_id;
+    next_id += 2;
+    std::optional<nlohmann::json> answer;
     auto start = Clock::now();
-    auto answer = updater::check_for_update(app, nlohmann::json::object(), table, transfers);
+    bridge.call("plugin:updater|check", nlohmann::json::object(), id,
+                [&answer](const nlohmann::json& message) { answer = message; });
+    const bool answered = loop.run_until([&answer] { return answer.has_value(); });
     check_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    if (!answer || answer->is_null()) {
-      std::fprintf(stderr, "check failed: %s\n", answer ? "no update" : answer.error().c_str());
+    const nlohmann::json value =
+        answered ? nlohmann::json::parse((*answer)["json"].get<std::string>()) : nlohmann::json("no answer");
+    if (!answered || (*answer)["id"] != id || value.is_null()) {
+      std::fprintf(stderr, "check failed: %s\n", value.is_null() ? "no update" : value.dump().c_str());
       std::exit(1);
     }
-    (void)table.close((*answer)["rid"].get<bridge::ResourceId>());
+    (void)table->close(value["rid"].get<bridge::ResourceId>());
+  };
+  // The check alone, on a transfer loop of its own.
+  updater::TransferLoop transfers;
+  std::vector<double> alone_ms;
+  auto time_alone = [&] {
+    auto start = Clock::now();
+    auto checker = updater::UpdateChecker::build(app, *updater::read_check_options(nlohmann::json::object()));
+    if (!checker) {
+      std::fprintf(stderr, "check failed: %s\n", checker.error().c_str());
+      std::exit(1);
+    }
+    auto found = updater::testing::check_to_end(*checker, transfers);
+    alone_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    if (!found || !*found) {
+      std::fprintf(stderr, "check failed: %s\n", found ? "no update" : found.error().c_str());
+      std::exit(1);
+    }
   };
   auto time_bare = [&] {
     std::string body;
@@ -127,23 +168,20 @@ int main(int argc, char** argv) {
   };
   // One of each to warm up the server and the libraries, not counted.
   time_check();
+  time_alone();
   time_bare();
   check_ms.clear();
+  alone_ms.clear();
   bare_ms.clear();
+  const std::function<void()> steps[] = {time_check, time_alone, time_bare};
   for (int i = 0; i < rounds; ++i) {
-    if (i % 2 == 0) {
-      time_check();
-      time_bare();
-    } else {
-      time_bare();
-      time_check();
-    }
+    for (int step = 0; step < 3; ++step) steps[(i + step) % 3]();
   }
 
-  std::printf("reply: %zu bytes over HTTPS on 127.0.0.1, %d rounds, fresh connection each time\n", bytes,
-              rounds);
+  std::printf("reply: %zu bytes over HTTPS on 127.0.0.1, %d rounds\n", bytes, rounds);
   std::printf("%-22s %10s %10s\n", "", "median ms", "mean ms");
   std::printf("%-22s %10.3f %10.3f\n", "whole check", median(check_ms), mean(check_ms));
+  std::printf("%-22s %10.3f %10.3f\n", "  without the bridge", median(alone_ms), mean(alone_ms));
   std::printf("%-22s %10.3f %10.3f\n", "bare libcurl GET", median(bare_ms), mean(bare_ms));
   std::printf("%-22s %10.3f %10.3f   (goal: <= 1.2)\n", "ratio", median(check_ms) / median(bare_ms),
               mean(check_ms) / mean(bare_ms));

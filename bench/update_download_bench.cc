@@ -6,8 +6,8 @@
 // Each side runs as a process of its own, in alternating order; figures are
 // medians over the rounds. The client's peak resident memory is its process's
 // high-water mark, next to the package size. For comparison, the same
-// download without the bridge and the page channel (download_release() alone)
-// shows what the progress messages cost.
+// download without the bridge and the page channel (the operation's transfer
+// and signature check alone) shows what the progress messages cost.
 //
 //   build/bench/update_download_bench [package MiB = 256] [rounds = 3]
 //
@@ -27,15 +27,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/base64.h"
-#include "bridge/dispatcher.h"
-#include "bridge/testing/test_grants.h"
+#include "bench/bench_bridge.h"
 #include "bridge/testing/test_loop.h"
 #include "updater/testing/minisign_tool.h"
+#include "updater/testing/run_to_end.h"
 #include "updater/testing/update_server.h"
+#include "updater/transfer_loop.h"
 #include "updater/updater_plugin.h"
 
 extern char** environ;
@@ -60,9 +60,11 @@ int run_download_only(const std::string& address, const std::string& signature, 
   auto url = Url::parse(address);
   if (!url) return 1;
   updater::ReleaseHandle release{.download_url = *url};
+  release.version = "0.3.0";
   release.signature = signature;
   release.config.pubkey = pubkey;
-  auto bytes = updater::download_release(release, {}, {});
+  updater::TransferLoop transfers;
+  auto bytes = updater::testing::download_to_end(transfers, release, {}, {});
   if (!bytes) std::fprintf(stderr, "download failed: %s\n", bytes.error().c_str());
   std::printf("0 0 0\n");
   return bytes ? 0 : 1;
@@ -71,20 +73,9 @@ int run_download_only(const std::string& address, const std::string& signature, 
 int run_client(const std::string& address, const std::string& signature, const std::string& pubkey) {
   // A main loop as the client has one.
   bridge::testing::TestLoop loop;
-  std::vector<std::thread> workers;
-  auto resources = std::make_shared<bridge::ResourceTables>();
-  bridge::Dispatcher dispatcher(bridge::Dispatcher::Options{
-      .key = bridge::InvocationKey("bench-key"),
-      .local_host = "zolvi.localhost",
-      .start_url = "http://zolvi.localhost/",
-      .grants = &bridge::testing::test_grant_table(),
-      .resources = resources,
-      .post = loop.post(),
-      .post_after = loop.post_after(),
-      .background = [&workers](std::function<void()> task) { workers.emplace_back(std::move(task)); },
-      .warn = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); },
-  });
-  if (!dispatcher.add(updater::updater_operation_set(std::make_shared<updater::UpdaterContext>())).ok())
+  auto bridge = std::make_unique<bench::BenchBridge>(loop);
+  if (!bridge->dispatcher->add(updater::updater_operation_set(std::make_shared<updater::UpdaterContext>()))
+           .ok())
     return 1;
 
   auto config = updater::read_updater_config({{"endpoints", nlohmann::json::array()}, {"pubkey", pubkey}});
@@ -92,10 +83,11 @@ int run_client(const std::string& address, const std::string& signature, const s
   auto url = Url::parse(address);
   if (!url) return 1;
   updater::ReleaseHandle release{.download_url = *url};
+  release.version = "0.3.0";
   release.signature = signature;
   release.config = *config;
-  const bridge::ResourceId rid =
-      resources->for_webview("main")->add(std::make_shared<updater::ReleaseResource>(std::move(release)));
+  const bridge::ResourceId rid = bridge->resources->for_webview("main")->add(
+      std::make_shared<updater::ReleaseResource>(std::move(release)));
 
   bool done = false;
   bool resolved = false;
@@ -104,30 +96,27 @@ int run_client(const std::string& address, const std::string& signature, const s
   // Every message is written out as JSON text, as the host writes it to the
   // runtime.
   Clock::time_point finished;
+  Clock::time_point answered;
   bridge::DeliverFn deliver = [&](const nlohmann::json& message) {
     if (message["json"].get<std::string>().find("Finished") != std::string::npos) finished = Clock::now();
     written += message.dump().size();
     ++messages;
     if (message["id"] == 1 || message["id"] == 2) {
       done = true;
+      answered = Clock::now();
       resolved = message["id"] == 1;
       if (!resolved)
         std::fprintf(stderr, "download failed: %s\n", message["json"].get<std::string>().c_str());
     }
   };
-  const std::string call = nlohmann::json{
-      {"cmd", "plugin:updater|download"},
-      {"callback", 1},
-      {"error", 2},
-      {"payload", {{"rid", rid}, {"onEvent", "__CHANNEL__:3"}}},
-      {"key", "bench-key"}}.dump();
-  dispatcher.handle(call, bridge::Caller{"http://zolvi.localhost/", "main", "main", 1}, deliver);
+  bridge->call("plugin:updater|download", {{"rid", rid}, {"onEvent", "__CHANNEL__:3"}}, 1, deliver);
   if (!loop.run_until([&done] { return done; })) std::fprintf(stderr, "no answer within a minute\n");
-  for (auto& worker : workers) worker.join();
+  // The signature check's task ends with the bridge.
+  bridge.reset();
   // What the parent reports: the messages, their JSON text, and the time from
   // "Finished" to the answer (the signature check and the payload's storing).
   std::printf("%zu %zu %.6f\n", messages, written,
-              std::chrono::duration<double>(Clock::now() - finished).count());
+              std::chrono::duration<double>(answered - finished).count());
   return resolved ? 0 : 1;
 }
 
@@ -222,7 +211,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", key.error().c_str());
     return 1;
   }
-  auto signature = key->sign_file(package, updater::testing::SignatureKind::kPrehashed);
+  // Signed as scripts/release signs a release (the address is /pkg).
+  auto signature =
+      key->sign_file(package, updater::testing::SignatureKind::kPrehashed, "file:pkg version:0.3.0");
   if (!signature) {
     std::fprintf(stderr, "%s\n", signature.error().c_str());
     return 1;

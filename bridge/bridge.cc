@@ -1,41 +1,9 @@
 #include "bridge/bridge.h"
 
-#include <atomic>
 #include <chrono>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace zolvi::bridge {
-
-// Each task gets a thread of its own, detached: a task waiting on a stalled
-// server holds nobody else up and does not keep a closed window's process
-// alive. Once the bridge goes, tasks not yet started are dropped, and what
-// running ones send back goes through the bridge's closed gate.
-class Bridge::Tasks {
- public:
-  void run(std::function<void()> task) {
-    if (stopping_.load()) return;
-    running_->fetch_add(1);
-    try {
-      std::thread([running = running_, task = std::move(task)] {
-        task();
-        running->fetch_sub(1);
-      }).detach();
-    } catch (const std::system_error&) {
-      // No thread to be had: run it here rather than never answer the call.
-      running_->fetch_sub(1);
-      task();
-    }
-  }
-
-  void stop() { stopping_.store(true); }
-  int running() const { return running_->load(); }
-
- private:
-  std::atomic<bool> stopping_{false};
-  std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
-};
 
 // The way onto the host's loop, closed when the bridge goes.
 class Bridge::PostGate {
@@ -68,8 +36,7 @@ class Bridge::PostGate {
 Bridge::Bridge(Options options)
     : options_(std::move(options)),
       key_(InvocationKey::generate()),
-      gate_(std::make_shared<PostGate>(std::move(options_.post), std::move(options_.post_after))),
-      tasks_(std::make_shared<Tasks>()) {
+      gate_(std::make_shared<PostGate>(std::move(options_.post), std::move(options_.post_after))) {
   dispatcher_ = std::make_unique<Dispatcher>(Dispatcher::Options{
       .key = key_,
       .local_host = options_.local_host,
@@ -79,7 +46,7 @@ Bridge::Bridge(Options options)
       .post = [gate = gate_](std::function<void()> task) { gate->post(std::move(task)); },
       .post_after = [gate = gate_](std::chrono::milliseconds delay,
                                    std::function<void()> task) { gate->post_after(delay, std::move(task)); },
-      .background = [tasks = tasks_](std::function<void()> task) { tasks->run(std::move(task)); },
+      .background = options_.background,
       .warn = {},
   });
   for (OperationSet& set : builtin_operation_sets(options_.app)) {
@@ -88,15 +55,13 @@ Bridge::Bridge(Options options)
   }
 }
 
-Bridge::~Bridge() {
-  gate_->close();
-  tasks_->stop();
-}
+Bridge::~Bridge() { gate_->close(); }
 
 Status Bridge::add(OperationSet set) { return dispatcher_->add(std::move(set)); }
 
 Status Bridge::add_plugin(const Plugin& plugin, std::span<const std::string> process_arguments) {
-  PluginContext context{options_.app, process_arguments, *this, pre_exit_cleanup()};
+  PluginContext context{options_.app, process_arguments, *this, pre_exit_cleanup(),
+                        options_.progress_windows};
   if (plugin.setup) {
     if (Status status = plugin.setup(context); !status) return status;
   }
@@ -118,7 +83,5 @@ std::function<void()> Bridge::pre_exit_cleanup() const {
     std::call_once(*once, [&resources] { resources->clear_all(); });
   };
 }
-
-int Bridge::running_tasks() const { return tasks_->running(); }
 
 }  // namespace zolvi::bridge

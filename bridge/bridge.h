@@ -1,18 +1,18 @@
 // The script bridge as the application sets it up: the invocation key, the
 // dispatcher with the grant table and the built-in operation sets, the
-// plug-ins, the resource tables of the web views, and the tasks on which
-// operations do their slow work.
+// plug-ins and the resource tables of the web views.
 //
 // Made and used on the main thread. Set-up: add_plugin() for each plug-in in
 // order, then page_scripts() for the host to put into every document. The
 // host routes calls of the binding kBridgeBinding to handle() and delivers
 // each message to the calling context's kBridgeReceiver.
 //
-// Every operation moved off the main thread runs on a thread of its own, so a
-// stalled server or a long download never delays another call. Destroy the
-// bridge before the host: from then on nothing reaches the host's post().
-// Destroying it does not wait for running tasks; they finish on their own or
-// end with the process (running_tasks() tells whether any is left).
+// Threads: the bridge starts none. An operation's work that may not run on
+// the main thread (continue_in_background) goes to the host's task queue,
+// Options::background; a plug-in's waits on the network go to threads of
+// its own (the updater's transfer thread). Destroy the bridge before the
+// host: from then on nothing reaches the host's post(). Tasks that still run
+// then answer nobody; the host's queue ends them.
 #pragma once
 
 #include <functional>
@@ -44,6 +44,8 @@ class Bridge {
     const GrantTable* grants = nullptr;  // the client passes compiled_grant_table()
     PostFn post;                         // the host's way onto the main loop, from any thread
     PostAfterFn post_after;              // the same, once a time has passed
+    PostFn background;                   // the host's task queue, from any thread
+    platform::ProgressWindows* progress_windows = nullptr;  // for the plug-ins; none shows nothing
   };
 
   explicit Bridge(Options options);
@@ -73,16 +75,11 @@ class Bridge {
   // thread; the first run does it, later ones return at once.
   std::function<void()> pre_exit_cleanup() const;
 
-  // How many operations still run off the main thread. Any thread.
-  int running_tasks() const;
-
  private:
   class PostGate;
-  class Tasks;
   Options options_;
   InvocationKey key_;
   std::shared_ptr<PostGate> gate_;
-  std::shared_ptr<Tasks> tasks_;
   std::shared_ptr<ResourceTables> resources_ = std::make_shared<ResourceTables>();
   std::shared_ptr<std::once_flag> cleaned_up_ = std::make_shared<std::once_flag>();
   std::vector<Plugin> plugins_;

@@ -11,10 +11,12 @@ namespace {
 
 using nlohmann::json;
 using testing::TestLoop;
+using testing::TestTasks;
 
 TEST(Bridge, AcceptsCallsCarryingTheKeyWrittenIntoItsScripts) {
   TestLoop loop;
-  Bridge bridge(testing::client_bridge_options(loop));
+  TestTasks tasks;
+  Bridge bridge(testing::client_bridge_options(loop, tasks));
   std::function<void()> cleanup;
   Plugin plugin{
       .name = "test",
@@ -52,16 +54,18 @@ TEST(Bridge, AcceptsCallsCarryingTheKeyWrittenIntoItsScripts) {
   ASSERT_TRUE(cleanup);
   cleanup();
   EXPECT_FALSE(bridge.resources()->for_webview("main")->get<Image>(rid).ok());
-  rid = bridge.resources()->for_webview("main")->add(std::make_shared<Image>(1, 1, std::vector<std::uint8_t>(4)));
+  rid = bridge.resources()->for_webview("main")->add(
+      std::make_shared<Image>(1, 1, std::vector<std::uint8_t>(4)));
   cleanup();
   EXPECT_TRUE(bridge.resources()->for_webview("main")->get<Image>(rid).ok());
 }
 
 TEST(Bridge, GoesAwayWithoutWaitingForRunningTasksWhoseAnswersThenGoNowhere) {
   TestLoop loop;
+  TestTasks tasks;
   std::promise<void> started, release, finished;
   std::shared_future<void> released = release.get_future().share();
-  auto bridge = std::make_unique<Bridge>(testing::client_bridge_options(loop));
+  auto bridge = std::make_unique<Bridge>(testing::client_bridge_options(loop, tasks));
   OperationSet stalled("test");
   stalled.add("check", {}, [&](Invocation call) {
     std::move(call).continue_in_background([&, released](Invocation& call) {
@@ -86,7 +90,8 @@ TEST(Bridge, GoesAwayWithoutWaitingForRunningTasksWhoseAnswersThenGoNowhere) {
 
 TEST(Bridge, APluginWhoseSetUpFailsIsNotAddedAndSaysWhy) {
   TestLoop loop;
-  Bridge bridge(testing::client_bridge_options(loop));
+  TestTasks tasks;
+  Bridge bridge(testing::client_bridge_options(loop, tasks));
   std::vector<std::string> seen;
   Plugin broken{.name = "broken",
                 .member_script = "broken member",
@@ -105,7 +110,8 @@ TEST(Bridge, APluginWhoseSetUpFailsIsNotAddedAndSaysWhy) {
 
 TEST(Bridge, AStalledOperationDelaysNoOtherCall) {
   TestLoop loop;
-  Bridge bridge(testing::client_bridge_options(loop));
+  TestTasks tasks;
+  Bridge bridge(testing::client_bridge_options(loop, tasks));
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   OperationSet set("test");
@@ -126,14 +132,16 @@ TEST(Bridge, AStalledOperationDelaysNoOtherCall) {
                 {"key", key}}
         .dump();
   };
-  // More stalled calls than a machine has cores: none of them holds up the last.
-  for (int id = 1; id <= 8; ++id) bridge.handle(call(id, true), caller, loop.deliver());
-  bridge.handle(call(9, false), caller, loop.deliver());
+  // As many stalled calls as leave one of the host's task workers free: none
+  // of them holds up the last.
+  const int stalled = static_cast<int>(platform::WebViewHost::kTaskWorkers) - 1;
+  for (int id = 1; id <= stalled; ++id) bridge.handle(call(id, true), caller, loop.deliver());
+  bridge.handle(call(100, false), caller, loop.deliver());
   ASSERT_TRUE(loop.run_until(1));
-  EXPECT_EQ(loop.delivered[0], json::parse(R"({"id": 9, "json": "\"prompt\""})"));
-  EXPECT_GE(bridge.running_tasks(), 8);
+  EXPECT_EQ(loop.delivered[0], json::parse(R"({"id": 100, "json": "\"prompt\""})"));
+  EXPECT_EQ(tasks.running(), static_cast<std::size_t>(stalled));
   release.set_value();
-  ASSERT_TRUE(loop.run_until(9));
+  ASSERT_TRUE(loop.run_until(static_cast<std::size_t>(stalled) + 1));
 }
 
 }  // namespace

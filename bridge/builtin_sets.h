@@ -3,7 +3,7 @@
 // Of the granted built-in operations the client provides the application
 // facts ("plugin:app|version", "name", "identifier", "bundle_type"), the
 // release of resources ("plugin:resources|close" with "rid") and a small
-// image group ("plugin:image|new", "size", "rgba") whose images live in the
+// image set ("plugin:image|new", "size", "rgba") whose images live in the
 // resource table. Every other granted built-in operation answers
 // "Command <operation> not found", which no page of the client calls.
 #pragma once

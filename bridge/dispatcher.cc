@@ -48,9 +48,9 @@ Dispatcher::Dispatcher(Options options) : options_(std::move(options)) {
 }
 
 Status Dispatcher::add(OperationSet set) {
-  std::string group = set.group();
-  if (!sets_.emplace(group, std::move(set)).second) {
-    return make_error("the operation group `" + group + "` is registered twice");
+  std::string name = set.name();
+  if (!sets_.emplace(name, std::move(set)).second) {
+    return make_error("the operation set `" + name + "` is registered twice");
   }
   return {};
 }

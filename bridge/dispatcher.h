@@ -14,8 +14,8 @@
 //   4. a "plugin:" name without a kept grant is refused with
 //      "Command <name> not allowed by ACL" (the internal channel-payload
 //      fetch is exempt);
-//   5. a "plugin:" name goes to its group's OperationSet; an operation the group
-//      lacks (or a group with no set) answers "Command <operation> not found";
+//   5. a "plugin:" name goes to its OperationSet; an operation the set lacks
+//      (or a name with no set) answers "Command <operation> not found";
 //      arguments are checked against the operation's params first;
 //   6. any other name would go to the client's own command table, which is
 //      empty: "Command <name> not found";
@@ -54,7 +54,7 @@ class Dispatcher {
     std::shared_ptr<ResourceTables> resources;
     PostFn post;                                            // to the main loop, from any thread
     PostAfterFn post_after;                                 // the same, once a time has passed
-    std::function<void(std::function<void()>)> background;  // runs a task off the main thread
+    std::function<void(std::function<void()>)> background;  // the host's task queue
     std::function<void(const std::string&)> warn;           // one line for standard error
   };
 
@@ -66,7 +66,7 @@ class Dispatcher {
 
   explicit Dispatcher(Options options);
 
-  // Registers an operation group. Fails if the group is registered already.
+  // Registers an operation set. Fails if a set of its name is registered already.
   Status add(OperationSet set);
 
   Outcome handle(std::string_view message, const Caller& caller, DeliverFn deliver);

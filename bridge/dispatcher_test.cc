@@ -16,12 +16,10 @@ using testing::resolved;
 
 constexpr std::string_view kRemotePage = "http://127.0.0.1:47555/platform";
 
-// The dispatcher with the built-in groups and the tests' grant table.
+// The dispatcher with the built-in sets and the tests' grant table.
 class KeyedDispatcher : public ::testing::Test {
  protected:
-  KeyedDispatcher() {
-    harness.add_builtin_sets();
-  }
+  KeyedDispatcher() { harness.add_builtin_sets(); }
 
   Harness harness;
 };
@@ -80,7 +78,7 @@ TEST_F(KeyedDispatcher, AWrongKeyIsCheckedBeforeAnythingElse) {
 TEST_F(KeyedDispatcher, AnOperationGroupRegistersOnce) {
   Status again = harness.dispatcher->add(OperationSet("app"));
   ASSERT_FALSE(again.ok());
-  EXPECT_EQ(again.error(), "the operation group `app` is registered twice");
+  EXPECT_EQ(again.error(), "the operation set `app` is registered twice");
 }
 
 // A table of its own, to show deny entries, background answers and channels.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/grant_table_source.h"
 #include "bridge/permission_resolver.h"
 
 namespace {
@@ -69,10 +70,10 @@ int main(int argc, char** argv) {
     nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded()) return fail(arg + ": not valid JSON");
     if (target == &manifests) {
-      std::string group = value.is_object() && value.contains("group") && value["group"].is_string()
-                              ? value["group"].get<std::string>()
-                              : std::string();
-      texts.push_back({group, value.dump()});
+      std::string operation_set = value.is_object() && value.contains("group") && value["group"].is_string()
+                                      ? value["group"].get<std::string>()
+                                      : std::string();
+      texts.push_back({operation_set, value.dump()});
     }
     target->push_back(std::move(value));
   }

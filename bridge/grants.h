@@ -1,6 +1,6 @@
 // The capability grant table: which page may call which shell operation.
 //
-// The table is resolved from the operation groups' permission manifests and
+// The table is resolved from the operation sets' permission manifests and
 // a capability when the program is built (grant_table_gen, zolvi_grant_table)
 // and compiled in as constants: the client's is app/client_grants.h. It never
 // changes at run time. Everything here is
@@ -30,14 +30,15 @@ struct Grant {
 };
 
 struct GrantEntry {
-  std::string_view operation;  // full name, "plugin:" group "|" operation
+  std::string_view operation;  // full name, "plugin:" set "|" operation
   std::span<const Grant> allow;
   std::span<const Grant> deny;
 };
 
-// A permission manifest as compiled in: the group's name and its JSON text.
+// A permission manifest as compiled in: its operation set's name (the
+// manifest's "group") and its JSON text.
 struct PermissionManifest {
-  std::string_view group;
+  std::string_view operation_set;
   std::string_view json;
 };
 

@@ -1,10 +1,15 @@
-// How an operation group plugs into the script bridge.
+// How an operation set plugs into the script bridge.
 //
-// A group (a built-in one, the link opener, the updater) describes its
-// operations in a OperationSet: for each, its name, the arguments it takes with
-// their JSON types, and a handler. The shell registers the set with the
+// Words: an operation set is a named collection of operations, reached as
+// "plugin:<set>|<operation>": a built-in one, or the one a plug-in (plugin.h:
+// the link opener, the updater) brings with its page scripts. A permission
+// set is a named list of permissions in a set's manifest ("sets" there; the
+// manifest's "group" member names its operation set).
+//
+// An operation set (OperationSet) describes each of its operations: its name,
+// the arguments it takes with their JSON types, and a handler. The shell registers the set with the
 // dispatcher at start-up, before the first page loads; pages then reach the
-// operations as "plugin:<group>|<operation>" wherever the grant table allows.
+// operations as "plugin:<set>|<operation>" wherever the grant table allows.
 //
 // The dispatcher checks the arguments before a handler runs: the arguments
 // must be a JSON object, every required one present, and every declared one
@@ -14,14 +19,19 @@
 //   "invalid argument `timeout` of plugin:updater|check: expected an unsigned
 //    64-bit integer, got a text"
 //
-// Handlers run on the main thread and must not block it: work that waits on
-// the network or the disk moves on with continue_in_background(). Every call
+// Handlers run on the main thread and must not block it. Work that keeps a
+// processor busy or waits on the system (a signature check, an installer
+// hand-off, a call to the desktop's file manager) moves on with
+// continue_in_background(), onto the host's task queue: a few workers shared
+// by every operation, so a task that blocks holds one of them for as long as
+// it blocks. Waiting on the network belongs on a thread that waits for many
+// requests at once (the updater's transfer thread), not in a task. Every call
 // gets exactly one answer through its Responder, from any thread.
 //
 //   OperationSet set("example");
-//   set.add("fetch", {{"url", ParamType::kText}}, [](Invocation call) {
+//   set.add("digest", {{"rid", ParamType::kU32}}, [](Invocation call) {
 //     std::move(call).continue_in_background([](Invocation& call) {
-//       call.responder.respond(download(call.args["url"]));  // off the main thread
+//       call.responder.respond(digest_of(call));  // off the main thread
 //     });
 //   });
 //   set.add_sync("size", {{"rid", ParamType::kU32}}, [](const Invocation& call) -> Result<nlohmann::json> {
@@ -81,7 +91,7 @@ struct Caller {
 
 // One accepted call, handed to its operation's handler.
 struct Invocation {
-  std::string name;        // full name, "plugin:group|operation"
+  std::string name;        // full name, "plugin:set|operation"
   std::string operation;   // the part after "|"
   nlohmann::json args;     // checked against the operation's params
   nlohmann::json options;  // the page's call options, or null
@@ -96,8 +106,9 @@ struct Invocation {
   // argument is absent.
   Result<Channel> channel(std::string_view param) const;
 
-  // Moves the call onto the shell's background workers and runs `task` with
-  // it there: std::move(call).continue_in_background([](Invocation& call) {...}).
+  // Moves the call onto the host's task queue and runs `task` with it there,
+  // after the tasks queued before it:
+  // std::move(call).continue_in_background([](Invocation& call) {...}).
   void continue_in_background(std::function<void(Invocation& call)> task) &&;
 
   // Set by the dispatcher.
@@ -117,7 +128,7 @@ struct Operation {
 
 class OperationSet {
  public:
-  explicit OperationSet(std::string group) : group_(std::move(group)) {}
+  explicit OperationSet(std::string name) : name_(std::move(name)) {}
 
   // Adds an operation; a later one of the same name replaces it.
   OperationSet& add(std::string name, std::vector<Param> params, Handler handler);
@@ -125,11 +136,11 @@ class OperationSet {
   // Adds an operation that answers at once, on the main thread.
   OperationSet& add_sync(std::string name, std::vector<Param> params, SyncHandler handler);
 
-  const std::string& group() const { return group_; }
+  const std::string& name() const { return name_; }  // "app" in "plugin:app|version"
   const Operation* find(std::string_view operation) const;
 
  private:
-  std::string group_;
+  std::string name_;
   std::map<std::string, Operation, std::less<>> operations_;
 };
 

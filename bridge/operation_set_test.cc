@@ -103,7 +103,7 @@ TEST(OperationSet, FindsItsOperations) {
   OperationSet set("g");
   set.add("a", {}, [](Invocation) {});
   set.add_sync("b", {{"x", ParamType::kText}}, [](const Invocation&) -> Result<json> { return json(1); });
-  EXPECT_EQ(set.group(), "g");
+  EXPECT_EQ(set.name(), "g");
   ASSERT_NE(set.find("a"), nullptr);
   ASSERT_NE(set.find("b"), nullptr);
   EXPECT_EQ(set.find("b")->params.size(), 1u);

@@ -27,7 +27,7 @@ enum class GlobalBridge { kOn, kOff };
 
 // The scripts in the order pages run them: the call layer (with the key, the
 // labels, the binding and the receiver written in as JSON), ScriptBridge with
-// its built-in groups, each plug-in's member in plug-in order, then every
+// its built-in operation sets, each plug-in's member in plug-in order, then every
 // plug-in's document scripts. With GlobalBridge::kOff only the call layer and
 // the document scripts. Called once at start-up.
 std::vector<std::string> bridge_page_scripts(const InvocationKey& key, BridgeLabels labels,

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <sstream>
 #include <utility>
 
 namespace zolvi::bridge::acl {
@@ -20,14 +19,15 @@ struct Permission {
   std::vector<ResolvedScopeEntry> scope_deny;
 };
 
-struct Group {
+// What one operation set's manifest holds, as read.
+struct SetManifest {
   std::set<std::string> operations;
   std::set<std::string> scoped;
   std::map<std::string, Permission> permissions;
-  std::map<std::string, std::vector<std::string>> sets;
+  std::map<std::string, std::vector<std::string>> permission_sets;
 };
 
-using Groups = std::map<std::string, Group>;
+using SetManifests = std::map<std::string, SetManifest>;  // by operation set
 
 bool is_name(const std::string& text) {
   if (text.empty()) return false;
@@ -92,14 +92,14 @@ Result<std::vector<ResolvedScopeEntry>> scope_entries(const json& scope, const c
   return out;
 }
 
-Status read_permission(const json& item, const std::string& group_name, Group& group) {
-  std::string where = "manifest `" + group_name + "`";
+Status read_permission(const json& item, const std::string& set_name, SetManifest& manifest) {
+  std::string where = "manifest `" + set_name + "`";
   if (!item.is_object()) return make_error(where + ": permissions must be objects");
   auto identifier = text_member(item, "identifier", where);
   if (!identifier) return identifier.take_error();
   where += " permission `" + *identifier + "`";
   if (!is_name(*identifier)) return make_error(where + ": bad identifier");
-  if (group.permissions.contains(*identifier)) return make_error(where + ": defined twice");
+  if (manifest.permissions.contains(*identifier)) return make_error(where + ": defined twice");
   Permission permission;
   auto allow = text_list(item, "allow", where);
   if (!allow) return allow.take_error();
@@ -107,7 +107,7 @@ Status read_permission(const json& item, const std::string& group_name, Group& g
   if (!deny) return deny.take_error();
   for (const auto* list : {&*allow, &*deny}) {
     for (const std::string& op : *list) {
-      if (!group.operations.contains(op)) return make_error(where + ": unknown operation `" + op + "`");
+      if (!manifest.operations.contains(op)) return make_error(where + ": unknown operation `" + op + "`");
     }
   }
   permission.allow = std::move(*allow);
@@ -122,43 +122,44 @@ Status read_permission(const json& item, const std::string& group_name, Group& g
     permission.scope_allow = std::move(*scope_allow);
     permission.scope_deny = std::move(*scope_deny);
   }
-  group.permissions.emplace(*identifier, std::move(permission));
+  manifest.permissions.emplace(*identifier, std::move(permission));
   return {};
 }
 
-Status read_manifest(const json& manifest, Groups& groups) {
-  if (!manifest.is_object()) return make_error("a manifest must be a JSON object");
-  auto name = text_member(manifest, "group", "manifest");
+Status read_manifest(const json& document, SetManifests& set_manifests) {
+  if (!document.is_object()) return make_error("a manifest must be a JSON object");
+  auto name = text_member(document, "group", "manifest");
   if (!name) return name.take_error();
   std::string where = "manifest `" + *name + "`";
   if (!is_name(*name)) return make_error(where + ": bad group name");
-  if (groups.contains(*name)) return make_error(where + ": defined twice");
-  Group group;
+  if (set_manifests.contains(*name)) return make_error(where + ": defined twice");
+  SetManifest manifest;
 
-  auto operations = text_list(manifest, "operations", where);
+  auto operations = text_list(document, "operations", where);
   if (!operations) return operations.take_error();
   for (const std::string& op : *operations) {
     if (!is_name(op)) return make_error(where + ": bad operation name `" + op + "`");
-    if (!group.operations.insert(op).second)
+    if (!manifest.operations.insert(op).second)
       return make_error(where + ": operation `" + op + "` listed twice");
-    group.permissions["allow-" + dashed(op)].allow = {op};
-    group.permissions["deny-" + dashed(op)].deny = {op};
+    manifest.permissions["allow-" + dashed(op)].allow = {op};
+    manifest.permissions["deny-" + dashed(op)].deny = {op};
   }
-  auto scoped = text_list(manifest, "scoped_operations", where);
+  auto scoped = text_list(document, "scoped_operations", where);
   if (!scoped) return scoped.take_error();
   for (const std::string& op : *scoped) {
-    if (!group.operations.contains(op)) return make_error(where + ": unknown scoped operation `" + op + "`");
-    group.scoped.insert(op);
+    if (!manifest.operations.contains(op))
+      return make_error(where + ": unknown scoped operation `" + op + "`");
+    manifest.scoped.insert(op);
   }
 
-  if (auto it = manifest.find("permissions"); it != manifest.end()) {
+  if (auto it = document.find("permissions"); it != document.end()) {
     if (!it->is_array()) return make_error(where + ": `permissions` must be a list");
     for (const json& item : *it) {
-      if (Status status = read_permission(item, *name, group); !status) return status;
+      if (Status status = read_permission(item, *name, manifest); !status) return status;
     }
   }
 
-  if (auto it = manifest.find("sets"); it != manifest.end()) {
+  if (auto it = document.find("sets"); it != document.end()) {
     if (!it->is_array()) return make_error(where + ": `sets` must be a list");
     for (const json& item : *it) {
       if (!item.is_object()) return make_error(where + ": sets must be objects");
@@ -166,55 +167,56 @@ Status read_manifest(const json& manifest, Groups& groups) {
       if (!identifier) return identifier.take_error();
       std::string set_where = where + " set `" + *identifier + "`";
       if (!is_name(*identifier)) return make_error(set_where + ": bad identifier");
-      if (group.sets.contains(*identifier) || group.permissions.contains(*identifier)) {
+      if (manifest.permission_sets.contains(*identifier) || manifest.permissions.contains(*identifier)) {
         return make_error(set_where + ": defined twice");
       }
       auto members = text_list(item, "permissions", set_where);
       if (!members) return members.take_error();
-      group.sets.emplace(*identifier, std::move(*members));
+      manifest.permission_sets.emplace(*identifier, std::move(*members));
     }
   }
-  groups.emplace(*name, std::move(group));
+  set_manifests.emplace(*name, std::move(manifest));
   return {};
 }
 
 // What one capability's permission references add up to.
 struct Collected {
-  std::set<std::pair<std::string, std::string>> allow;  // (group, operation)
+  std::set<std::pair<std::string, std::string>> allow;  // (operation set, operation)
   std::set<std::pair<std::string, std::string>> deny;
-  std::map<std::string, ResolvedScope> scopes;  // by group
+  std::map<std::string, ResolvedScope> scopes;  // by operation set
 };
 
-Status expand(const Groups& groups, const std::string& reference, const std::string& context_group,
+Status expand(const SetManifests& set_manifests, const std::string& reference, const std::string& context_set,
               Collected& out, std::vector<std::string>& stack) {
-  std::string group_name = context_group, name = reference;
+  std::string set_name = context_set, name = reference;
   if (auto colon = reference.find(':'); colon != std::string::npos) {
-    group_name = reference.substr(0, colon);
+    set_name = reference.substr(0, colon);
     name = reference.substr(colon + 1);
   }
-  std::string qualified = group_name + ":" + name;
+  std::string qualified = set_name + ":" + name;
   if (std::find(stack.begin(), stack.end(), qualified) != stack.end()) {
     return make_error("permission set `" + qualified + "` includes itself");
   }
-  auto group = groups.find(group_name);
-  if (group == groups.end()) return make_error("unknown permission `" + qualified + "`");
+  auto manifest = set_manifests.find(set_name);
+  if (manifest == set_manifests.end()) return make_error("unknown permission `" + qualified + "`");
 
-  if (auto set = group->second.sets.find(name); set != group->second.sets.end()) {
+  if (auto permission_set = manifest->second.permission_sets.find(name);
+      permission_set != manifest->second.permission_sets.end()) {
     stack.push_back(qualified);
-    for (const std::string& member : set->second) {
-      if (Status status = expand(groups, member, group_name, out, stack); !status) return status;
+    for (const std::string& member : permission_set->second) {
+      if (Status status = expand(set_manifests, member, set_name, out, stack); !status) return status;
     }
     stack.pop_back();
     return {};
   }
-  auto permission = group->second.permissions.find(name);
-  if (permission == group->second.permissions.end())
+  auto permission = manifest->second.permissions.find(name);
+  if (permission == manifest->second.permissions.end())
     return make_error("unknown permission `" + qualified + "`");
-  for (const std::string& op : permission->second.allow) out.allow.emplace(group_name, op);
-  for (const std::string& op : permission->second.deny) out.deny.emplace(group_name, op);
+  for (const std::string& op : permission->second.allow) out.allow.emplace(set_name, op);
+  for (const std::string& op : permission->second.deny) out.deny.emplace(set_name, op);
   if (permission->second.has_scope) {
-    ResolvedScope& scope = out.scopes[group_name];
-    scope.group = group_name;
+    ResolvedScope& scope = out.scopes[set_name];
+    scope.operation_set = set_name;
     scope.allow.insert(scope.allow.end(), permission->second.scope_allow.begin(),
                        permission->second.scope_allow.end());
     scope.deny.insert(scope.deny.end(), permission->second.scope_deny.begin(),
@@ -223,7 +225,7 @@ Status expand(const Groups& groups, const std::string& reference, const std::str
   return {};
 }
 
-Status apply_capability(const json& capability, const Groups& groups,
+Status apply_capability(const json& capability, const SetManifests& set_manifests,
                         std::map<std::string, ResolvedEntry>& entries, std::vector<ResolvedScope>& scopes) {
   if (!capability.is_object()) return make_error("a capability must be a JSON object");
   auto identifier = text_member(capability, "identifier", "capability");
@@ -255,24 +257,24 @@ Status apply_capability(const json& capability, const Groups& groups,
       return make_error(where + ": permission `" + reference + "` must be written group:name");
     }
     std::vector<std::string> stack;
-    if (Status status = expand(groups, reference, "", collected, stack); !status) {
+    if (Status status = expand(set_manifests, reference, "", collected, stack); !status) {
       return make_error(where + ": " + status.error());
     }
   }
 
   std::map<std::string, int> scope_index;
-  for (auto& [group, scope] : collected.scopes) {
-    scope_index[group] = static_cast<int>(scopes.size());
+  for (auto& [set_name, scope] : collected.scopes) {
+    scope_index[set_name] = static_cast<int>(scopes.size());
     scopes.push_back(std::move(scope));
   }
   auto add = [&](const std::pair<std::string, std::string>& op, bool deny) {
     std::string full = "plugin:" + op.first + "|" + op.second;
     ResolvedEntry& entry = entries[full];
     entry.operation = full;
-    const Group& group = groups.at(op.first);
+    const SetManifest& manifest = set_manifests.at(op.first);
     for (ResolvedGrant grant : contexts) {
       auto index = scope_index.find(op.first);
-      if (group.scoped.contains(op.second) && index != scope_index.end()) grant.scope = index->second;
+      if (manifest.scoped.contains(op.second) && index != scope_index.end()) grant.scope = index->second;
       (deny ? entry.deny : entry.allow).push_back(std::move(grant));
     }
   };
@@ -281,174 +283,22 @@ Status apply_capability(const json& capability, const Groups& groups,
   return {};
 }
 
-// --- writing the C++ source ---------------------------------------------------
-
-std::string literal(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c >= 0x20 && c < 0x7f && c != '?') {  // "?" would risk trigraphs
-      out += static_cast<char>(c);
-    } else {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\%03o", c);
-      out += buffer;
-    }
-  }
-  return out + "\"";
-}
-
-const char* origin_name(CallOrigin origin) {
-  return origin == CallOrigin::kLocal ? "CallOrigin::kLocal" : "CallOrigin::kRemote";
-}
-
-const char* rule_name(ProgramRule rule) {
-  switch (rule) {
-    case ProgramRule::kNoneNamed:
-      return "ProgramRule::kNoneNamed";
-    case ProgramRule::kAny:
-      return "ProgramRule::kAny";
-    case ProgramRule::kNever:
-      return "ProgramRule::kNever";
-    case ProgramRule::kExactly:
-      return "ProgramRule::kExactly";
-  }
-  return "ProgramRule::kNever";
-}
-
-class SourceWriter {
- public:
-  // Name of a constant array holding `labels`, or "{}" for none; equal lists share one array.
-  std::string labels(const std::vector<std::string>& labels) {
-    if (labels.empty()) return "{}";
-    auto [it, added] = label_arrays_.emplace(labels, "kLabels" + std::to_string(label_arrays_.size()));
-    if (added) {
-      decls_ << "constexpr std::string_view " << it->second << "[] = {";
-      for (std::size_t i = 0; i < labels.size(); ++i) decls_ << (i ? ", " : "") << literal(labels[i]);
-      decls_ << "};\n";
-    }
-    return it->second;
-  }
-
-  std::string scope_entries(const std::vector<ResolvedScopeEntry>& entries, const std::string& name) {
-    if (entries.empty()) return "{}";
-    decls_ << "constexpr ScopeEntry " << name << "[] = {\n";
-    for (const ResolvedScopeEntry& entry : entries) {
-      decls_ << "    {" << (entry.target == ScopeTarget::kUrl ? "ScopeTarget::kUrl" : "ScopeTarget::kPath")
-             << ", " << literal(entry.pattern) << ", " << rule_name(entry.program_rule) << ", "
-             << literal(entry.program) << "},\n";
-    }
-    decls_ << "};\n";
-    return name;
-  }
-
-  std::string grants(const std::vector<ResolvedGrant>& grants, const std::string& name) {
-    if (grants.empty()) return "{}";
-    std::ostringstream body;
-    for (const ResolvedGrant& grant : grants) {
-      std::string remote = labels(grant.remote_urls), windows = labels(grant.windows),
-                  webviews = labels(grant.webviews);
-      body << "    {" << origin_name(grant.context) << ", " << remote << ", " << windows << ", " << webviews
-           << ", "
-           << (grant.scope < 0 ? std::string("nullptr") : "&kScopes[" + std::to_string(grant.scope) + "]")
-           << "},\n";
-    }
-    decls_ << "constexpr Grant " << name << "[] = {\n" << body.str() << "};\n";
-    return name;
-  }
-
-  std::ostringstream& decls() { return decls_; }
-
- private:
-  std::map<std::vector<std::string>, std::string> label_arrays_;
-  std::ostringstream decls_;
-};
-
 }  // namespace
 
 Result<ResolvedTable> resolve(const std::vector<json>& manifests, const std::vector<json>& capabilities) {
-  Groups groups;
+  SetManifests set_manifests;
   for (const json& manifest : manifests) {
-    if (Status status = read_manifest(manifest, groups); !status) return status.take_error();
+    if (Status status = read_manifest(manifest, set_manifests); !status) return status.take_error();
   }
   std::map<std::string, ResolvedEntry> entries;
   ResolvedTable table;
   for (const json& capability : capabilities) {
-    if (Status status = apply_capability(capability, groups, entries, table.scopes); !status) {
+    if (Status status = apply_capability(capability, set_manifests, entries, table.scopes); !status) {
       return status.take_error();
     }
   }
   for (auto& [name, entry] : entries) table.entries.push_back(std::move(entry));
   return table;
-}
-
-std::string write_table_source(const ResolvedTable& table, const std::vector<ManifestText>& manifests,
-                               const TableFunction& function) {
-  SourceWriter writer;
-  std::ostringstream& decls = writer.decls();
-
-  std::vector<std::string> allow_scopes, deny_scopes;
-  for (std::size_t i = 0; i < table.scopes.size(); ++i) {
-    allow_scopes.push_back(
-        writer.scope_entries(table.scopes[i].allow, "kScope" + std::to_string(i) + "Allow"));
-    deny_scopes.push_back(writer.scope_entries(table.scopes[i].deny, "kScope" + std::to_string(i) + "Deny"));
-  }
-  std::string scopes = "{}";
-  if (!table.scopes.empty()) {
-    decls << "constexpr Scope kScopes[] = {\n";
-    for (std::size_t i = 0; i < table.scopes.size(); ++i) {
-      decls << "    {" << literal(table.scopes[i].group) << ", " << allow_scopes[i] << ", " << deny_scopes[i]
-            << "},\n";
-    }
-    decls << "};\n";
-    scopes = "kScopes";
-  }
-
-  std::vector<std::pair<std::string, std::string>> grant_arrays;
-  for (std::size_t i = 0; i < table.entries.size(); ++i) {
-    grant_arrays.emplace_back(writer.grants(table.entries[i].allow, "kAllow" + std::to_string(i)),
-                              writer.grants(table.entries[i].deny, "kDeny" + std::to_string(i)));
-  }
-  std::string entries = "{}";
-  if (!table.entries.empty()) {
-    decls << "constexpr GrantEntry kEntries[] = {\n";
-    for (std::size_t i = 0; i < table.entries.size(); ++i) {
-      decls << "    {" << literal(table.entries[i].operation) << ", " << grant_arrays[i].first << ", "
-            << grant_arrays[i].second << "},\n";
-    }
-    decls << "};\n";
-    entries = "kEntries";
-  }
-  std::string manifest_array = "{}";
-  if (!manifests.empty()) {
-    decls << "constexpr PermissionManifest kManifests[] = {\n";
-    for (const ManifestText& manifest : manifests) {
-      decls << "    {" << literal(manifest.group) << ", " << literal(manifest.json) << "},\n";
-    }
-    decls << "};\n";
-    manifest_array = "kManifests";
-  }
-
-  std::ostringstream out;
-  out << "// Generated by grant_table_gen from the permission manifests and the capability; do not edit.\n"
-         "#include \""
-      << function.header
-      << "\"\n\n"
-         "#include \"bridge/grants.h\"\n\n"
-         "namespace zolvi::bridge {\n"
-         "namespace {\n\n"
-      << decls.str() << "\nconstexpr GrantTable kTable{" << entries << ", " << scopes << ", "
-      << manifest_array
-      << "};\n\n"
-         "}  // namespace\n"
-         "}  // namespace zolvi::bridge\n\n"
-         "const zolvi::bridge::GrantTable& "
-      << function.name << "() { return zolvi::bridge::kTable; }\n";
-  return out.str();
 }
 
 }  // namespace zolvi::bridge::acl

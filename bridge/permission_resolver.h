@@ -1,21 +1,22 @@
 // Resolves permission manifests and capabilities into the grant table.
 //
 // Runs at build time inside grant_table_gen, which writes the result as C++
-// constants (see grants.h for the run-time form). Kept in a library of its own
-// so that tests can feed it manifests directly.
+// constants (grant_table_source.h; grants.h has the run-time form). Kept in a
+// library of its own so that tests can feed it manifests directly.
 //
-// A manifest (JSON) belongs to one operation group:
-//   group              the group's name: operations are "plugin:" group "|" op
-//   operations         the group's operation names; each one implies the
+// A manifest (JSON) belongs to one operation set:
+//   group              the set's name: operations are "plugin:" group "|" op
+//   operations         the set's operation names; each one implies the
 //                      permissions "allow-<op>" and "deny-<op>" ("_" written "-")
-//   scoped_operations  operations that receive the group's scope with a grant
+//   scoped_operations  operations that receive the set's scope with a grant
 //   permissions        further permissions: {identifier, allow: [ops],
 //                      deny: [ops], scope: {allow: [entry], deny: [entry]}}
 //                      where an entry is {url|path: pattern, with: program}
 //                      ("with" absent: no program may be named; true: any;
 //                      false: none; a text: exactly that program)
-//   sets               named groups of permissions: {identifier, permissions},
-//                      members written "name" (same manifest) or "group:name"
+//   sets               permission sets, named lists of permissions:
+//                      {identifier, permissions}, members written "name"
+//                      (same manifest) or "group:name"
 // A capability (JSON) grants permissions to pages:
 //   identifier, local (bool), remote (list of address patterns),
 //   windows, webviews (label patterns), permissions ("group:name").
@@ -38,7 +39,7 @@ struct ResolvedScopeEntry {
 };
 
 struct ResolvedScope {
-  std::string group;
+  std::string operation_set;
   std::vector<ResolvedScopeEntry> allow;
   std::vector<ResolvedScopeEntry> deny;
 };
@@ -65,20 +66,5 @@ struct ResolvedTable {
 // Fails with a text naming the manifest, capability or reference at fault.
 Result<ResolvedTable> resolve(const std::vector<nlohmann::json>& manifests,
                               const std::vector<nlohmann::json>& capabilities);
-
-// The C++ source of the compiled table: defines the function that gives it,
-// `function.name` (fully qualified, declared in `function.header`, taking no
-// arguments and returning const GrantTable&). `manifests` holds each
-// manifest's group name and JSON text, compiled in too.
-struct ManifestText {
-  std::string group;
-  std::string json;
-};
-struct TableFunction {
-  std::string name;    // e.g. "zolvi::app::compiled_grant_table"
-  std::string header;  // e.g. "app/client_grants.h"
-};
-std::string write_table_source(const ResolvedTable& table, const std::vector<ManifestText>& manifests,
-                               const TableFunction& function);
 
 }  // namespace zolvi::bridge::acl

@@ -124,20 +124,5 @@ TEST(PermissionResolver, RefusesBrokenInput) {
   }
 }
 
-TEST(PermissionResolver, WritesCompilableLookingSource) {
-  auto table = resolve({fruit_manifest()}, {capability(R"(["fruit:default"])")});
-  ASSERT_TRUE(table.ok()) << table.error();
-  std::string source = write_table_source(*table, {{"fruit", R"({"group":"fruit","q":"a\"?b"})"}},
-                                          {"fruit::grants", "fruit/grants.h"});
-  EXPECT_NE(source.find("#include \"fruit/grants.h\""), std::string::npos);
-  EXPECT_NE(source.find("const zolvi::bridge::GrantTable& fruit::grants() { return zolvi::bridge::kTable; }"),
-            std::string::npos);
-  EXPECT_NE(source.find("\"plugin:fruit|eat\""), std::string::npos);
-  EXPECT_NE(source.find("&kScopes[0]"), std::string::npos);
-  EXPECT_NE(source.find("ProgramRule::kExactly, \"knife\""), std::string::npos);
-  // Quotes are escaped and "?" is written as an octal escape.
-  EXPECT_NE(source.find(R"("{\"group\":\"fruit\",\"q\":\"a\\\"\077b\"}")"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace zolvi::bridge::acl

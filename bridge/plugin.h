@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "bridge/app_facts.h"
+#include "platform/progress_window.h"
 
 namespace zolvi::bridge {
 
@@ -28,6 +29,9 @@ struct PluginContext {
   // The bridge's pre-exit clean-up: releases everything held for pages. Any
   // thread may run it just before the process ends; only the first run acts.
   std::function<void()> pre_exit_cleanup;
+  // The application's progress indications, for an operation the user waits
+  // on; they outlive every operation. None in tests that show nothing.
+  platform::ProgressWindows* progress_windows;
 };
 
 struct Plugin {

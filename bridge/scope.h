@@ -1,7 +1,7 @@
-// A scope: the targets an operation group may act on, as a capability grants
+// A scope: the targets an operation set may act on, as a capability grants
 // them with an operation (the link opener's addresses and paths, and the
 // program each may be opened with). Resolved into the grant table with the
-// grants; the group that owns a scope applies it, the bridge only hands the
+// grants; the set that owns a scope applies it, the bridge only hands the
 // matched scopes over with the call.
 #pragma once
 
@@ -27,9 +27,9 @@ struct ScopeEntry {
   std::string_view program;  // set for kExactly only
 };
 
-// One group's scope: what it may act on, and what it may not.
+// One operation set's scope: what it may act on, and what it may not.
 struct Scope {
-  std::string_view group;
+  std::string_view operation_set;
   std::span<const ScopeEntry> allow;
   std::span<const ScopeEntry> deny;
 };

@@ -7,6 +7,16 @@ set(ZOLVI_UPDATE_ENDPOINT "https://updates.zolvi.al/api/updates/{{target}}/{{arc
     CACHE STRING "Update endpoint template")
 set(ZOLVI_UPDATER_PUBKEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IEYyRkM3RDM2OTcwMDJFMDQKUldRRUxnQ1hObjM4OGdPenpXVjVVaVBualNJaE54THJUVVFGTWFHQ0Rla051aXQ2bzU2KzB6Vk4K"
     CACHE STRING "Base64 of the minisign public-key file that release signatures are checked against")
+# Every release of this client is made by scripts/release, which signs the
+# release's version into the signature's trusted comment; the client refuses
+# a signature that names none. Off only for a build that must install
+# packages signed with minisign's default comment.
+option(ZOLVI_REQUIRE_SIGNED_VERSION "Refuse a release whose signature does not name its version" ON)
+if(ZOLVI_REQUIRE_SIGNED_VERSION)
+  set(ZOLVI_REQUIRE_SIGNED_VERSION_CXX true)
+else()
+  set(ZOLVI_REQUIRE_SIGNED_VERSION_CXX false)
+endif()
 # The client's version is project()'s in CMakeLists.txt; a release of another
 # version (a pre-release, say) names it here, and it then feeds everything the
 # project's would: the client's version fact, the updater's product token, the

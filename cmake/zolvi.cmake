@@ -91,14 +91,15 @@ endfunction()
 
 # zolvi_test_grant_table(<library> MANIFEST <manifest.json>)
 # A test program's grant table (bridge/testing/test_grants.h): the bridge's
-# manifests and <manifest.json>, whose group's "default" set is granted with
-# the bridge's ("core:default") to local pages in the window "main".
+# manifests and <manifest.json>, whose operation set's "default" permission
+# set is granted with the bridge's ("core:default") to local pages in the
+# window "main".
 function(zolvi_test_grant_table library)
   cmake_parse_arguments(TEST_GRANTS "" "MANIFEST" "" ${ARGN})
   get_filename_component(manifest ${TEST_GRANTS_MANIFEST} ABSOLUTE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
   file(READ ${manifest} text)
-  string(JSON group GET "${text}" group)
+  string(JSON operation_set GET "${text}" group)
   set(capability ${CMAKE_CURRENT_BINARY_DIR}/generated/${library}_capability.json)
   file(CONFIGURE OUTPUT ${capability} @ONLY CONTENT [[{
   "identifier": "test-window",
@@ -107,7 +108,7 @@ function(zolvi_test_grant_table library)
   "remote": [],
   "windows": ["main"],
   "webviews": [],
-  "permissions": ["core:default", "@group@:default"]
+  "permissions": ["core:default", "@operation_set@:default"]
 }
 ]])
   zolvi_grant_table(${library}

@@ -32,21 +32,4 @@ class LocalContentHandler {
   std::string origin_;
 };
 
-// The steps of an answer, for the handler and its tests.
-
-// The path that a request address names: query and fragment cut off, the
-// origin removed, one trailing "/" removed, percent-decoded (invalid UTF-8
-// becomes U+FFFD), the leading character dropped; "index.html" when empty.
-std::string requested_path(std::string_view url, std::string_view origin);
-
-// The asset key of a path: components split at "/" and "\", empty and "."
-// components dropped, ".." removing the component before it (never going above
-// the root), joined with "/" after one leading "/".
-std::string asset_key(std::string_view path);
-
-// The content type served for `path` (the requested name) with `body`: a
-// recognised binary file signature first (not for ".svg" names), then the
-// extension, "text/html" when neither tells.
-std::string_view content_type_for(std::string_view path, std::string_view body);
-
 }  // namespace zolvi::content

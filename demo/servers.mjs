@@ -35,7 +35,8 @@ const RELEASE = "0.3.0";
 const log = (line) => process.stderr.write(`[demo servers] ${line}\n`);
 
 // The demo installer and its minisign signature, made with the demo build's
-// release key and kept beside it.
+// release key and kept beside it; its trusted comment names the file and the
+// version, as scripts/release signs a release.
 function signedInstaller(buildDir) {
   const folder = path.join(buildDir, "demo-release");
   mkdirSync(folder, { recursive: true });
@@ -43,7 +44,7 @@ function signedInstaller(buildDir) {
   writeFileSync(file, demoInstaller({ caption: `Zolvi ${RELEASE} demo installer: started as`, padTo: 4 << 20 }));
   const signed = spawnSync(
     "minisign",
-    ["-S", "-s", path.join(buildDir, "keys", "release.key"), "-m", file, "-t", `Zolvi ${RELEASE} (demo)`],
+    ["-S", "-s", path.join(buildDir, "keys", "release.key"), "-m", file, "-t", `file:${path.basename(file)} version:${RELEASE}`],
     { stdio: ["ignore", "ignore", "inherit"] },
   );
   if (signed.status !== 0) throw new Error("minisign could not sign the demo installer");

@@ -93,13 +93,13 @@ describe("the start page", () => {
       core: Object.keys(ScriptBridge.core).sort(),
       updater: Object.keys(ScriptBridge.updater).sort(),
       opener: Object.keys(ScriptBridge.opener).sort(),
-      groups: Object.keys(ScriptBridge).sort(),
+      members: Object.keys(ScriptBridge).sort(),
       labels: [__ZOLVI_INTERNALS__.windowLabel, __ZOLVI_INTERNALS__.webviewLabel],
     }));
     assert.deepEqual(shape.core, ["Channel", "Resource", "invoke", "registerCallback", "unregisterCallback"]);
     assert.deepEqual(shape.updater, ["Update", "check"]);
     assert.deepEqual(shape.opener, ["openPath", "openUrl", "revealItemInDir"]);
-    assert.deepEqual(shape.groups, [
+    assert.deepEqual(shape.members, [
       "app", "core", "event", "image", "menu", "opener", "path", "tray", "updater", "webview", "window",
     ]);
     assert.deepEqual(shape.labels, ["main", "main"]);

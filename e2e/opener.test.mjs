@@ -431,6 +431,39 @@ describe("revealItemInDir with a file manager on the session bus", () => {
   });
 });
 
+describe("ending the client", () => {
+  // A reveal waits in a task on the host's queue for the file manager, which
+  // holds its answer; the client's own call gives up only after D-Bus's 25 s.
+  // Closing the window ends the client at once all the same: a task that
+  // still runs at the end is cut, not waited for.
+  test("closing the window while a task waits on the file manager ends the client at once", { timeout: 60000 }, async () => {
+    const manager = await startFileManager(bus, { answer: "hold" });
+    let second;
+    try {
+      second = await startClient({
+        env: {
+          PATH: `${handlers.bin}:${process.env.PATH}`,
+          DBUS_SESSION_BUS_ADDRESS: bus.address,
+          SSL_CERT_FILE: path.join(testDir(), "testca", "ca.pem"),
+        },
+      });
+      await second.page.evaluate((paths) => {
+        ScriptBridge.opener.revealItemInDir(paths).catch(() => {});
+      }, [path.join(files, "two/d#1.txt")]);
+      await manager.waitForCalls(1);
+      await second.page.close();
+      const ended = await Promise.race([
+        second.exited,
+        new Promise((resolve) => setTimeout(() => resolve("still running"), 15000)),
+      ]);
+      assert.equal(ended, 0, second.stderr.join("\n"));
+    } finally {
+      await second?.close();
+      await manager.stop();
+    }
+  });
+});
+
 describe("after everything", () => {
   test("nothing else reached the default handler, and the web view opened no other window", async () => {
     await onStartPage();

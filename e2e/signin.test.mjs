@@ -12,6 +12,7 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 import { consoleOfCurrentDocument, startClient } from "./lib/client.mjs";
+import { formInPage } from "../tests/lib/start_page.mjs";
 import { startPlatformServer } from "../tests/servers/platform_server.mjs";
 import { startUpdateServer } from "../tests/servers/update_server.mjs";
 import { SERVER_PORT, SERVER_URL, UPDATE_PORT } from "./lib/settings.mjs";
@@ -83,19 +84,7 @@ async function fillForm(page, { username, password, remember }) {
 }
 
 async function formState(page) {
-  return page.evaluate(() => {
-    const button = document.getElementById("submit-btn");
-    const error = document.getElementById("error-msg");
-    return {
-      button: button.textContent,
-      disabled: button.disabled,
-      error: error.classList.contains("show") ? error.textContent : null,
-      username: document.getElementById("username").value,
-      password: document.getElementById("password").value,
-      remember: document.getElementById("remember-username").checked,
-      focus: document.activeElement?.id ?? null,
-    };
-  });
+  return page.evaluate(formInPage);
 }
 
 // Waits until a submission has ended on this page: the error line is shown,

@@ -6,13 +6,14 @@
 import { after, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { connectCdp, consoleText } from "./lib/cdp.mjs";
 import { LOCAL_ORIGIN, spawnClient, startClient, testBrowserArgs } from "./lib/client.mjs";
+import { killBrowserTwice } from "./lib/processes.mjs";
 import { UPDATE_PORT } from "./lib/settings.mjs";
 
 const ARTIFACTS = path.join(path.dirname(fileURLToPath(import.meta.url)), "artifacts");
@@ -131,23 +132,55 @@ describe("start-up", () => {
     await client.close();
   });
 
-  test("a runtime that dies on its own ends the client with a line on standard error", async () => {
+  // The first end gets a new runtime (e2e/runtime_failures.test.mjs); the
+  // one started in its place ends before its start page has loaded.
+  test("a runtime that dies on its own twice before its start page has loaded ends the client with one line on standard error", async () => {
     const profileDir = tempDir("zolvi-crash-");
     const client = await startClient({ profileDir });
-    // The runtime's browser process is the client's direct child.
-    const browserPid = processesUsing(profileDir).find(
-      (pid) => readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ")[1] === String(client.proc.pid),
-    );
-    assert.ok(browserPid, "found the browser process");
-    process.kill(browserPid, "SIGKILL");
+    await killBrowserTwice(client.proc.pid);
     assert.equal(await client.exited, 101);
-    assert.ok(
-      client.stderr.includes(
-        "error while running application: the web view runtime ended unexpectedly (signal 9 (SIGKILL))",
-      ),
-      client.stderr.join("\n"),
+    assert.deepEqual(
+      client.stderr.filter(Boolean),
+      ["error while running application: the web view runtime ended unexpectedly (signal 9 (SIGKILL))"],
     );
+    await waitUntil(() => processesUsing(profileDir).length === 0, "runtime processes gone");
     await client.close();
+  });
+
+  // The installer hand-off leaves a Zolvi-<version>-updater-XXXXXX folder
+  // in the temporary folder for each update; a later start removes those an
+  // hour old and more, beside the start, and nothing else.
+  test("at start, the updater folders earlier updates left go, and nothing else in the temporary folder", async () => {
+    const temp = tempDir("zolvi-startup-temp-");
+    const twoHoursAgo = new Date(Date.now() - 2 * 3600 * 1000);
+    const make = (name, { old = true } = {}) => {
+      const folder = path.join(temp, name);
+      mkdirSync(path.join(folder, "data"), { recursive: true });
+      writeFileSync(path.join(folder, "Zolvi-0.3.0-installer.exe"), "MZ");
+      writeFileSync(path.join(folder, "data", "file"), "x");
+      if (old) utimesSync(folder, twoHoursAgo, twoHoursAgo);
+    };
+    const stale = ["Zolvi-0.2.0-updater-AbC123", "Zolvi-0.3.0-beta.1-updater-zzzzzz"];
+    for (const name of stale) make(name);
+    make("Zolvi-0.3.0-updater-Recent", { old: false });
+    for (const name of ["Zolvi-0.3.0-updater-ABCDE", "zolvi-0.3.0-updater-ABCDEF", "Other-0.3.0-updater-ABCDEF"]) {
+      make(name);
+    }
+    writeFileSync(path.join(temp, "unrelated.tmp"), "someone else's");
+    const kept = readdirSync(temp).filter((name) => !stale.includes(name)).sort();
+
+    const client = await startClient({ env: { TMPDIR: temp } });
+    try {
+      await waitUntil(() => stale.every((name) => !existsSync(path.join(temp, name))), "the stale folders to go");
+      // The runtime keeps files of its own there too.
+      const left = readdirSync(temp);
+      assert.deepEqual(kept.filter((name) => !left.includes(name)), [], "nothing else went");
+      for (const name of kept.filter((name) => name !== "unrelated.tmp")) {
+        assert.ok(existsSync(path.join(temp, name, "data", "file")), `${name} is whole`);
+      }
+    } finally {
+      await client.close();
+    }
   });
 
   test("a value in the start page's local storage is there at the next start", async () => {

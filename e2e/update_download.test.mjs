@@ -34,11 +34,14 @@ function makePackage(size) {
   return bytes;
 }
 
-// The Base64 of the signature file that `minisign -S` writes for `bytes`.
-function sign(bytes, { legacy = false } = {}) {
+// The Base64 of the signature file that `minisign -S` writes for `bytes`,
+// with the trusted comment scripts/release gives the release offered here
+// (or `comment`).
+function sign(bytes, { legacy = false, comment = `file:${path.basename(PACKAGE_PATH)} version:0.3.0` } = {}) {
   const file = path.join(scratch, `package-${++signed}`);
   writeFileSync(file, bytes);
-  const args = ["-S", "-s", path.join(testDir(), "keys", "release.key"), "-m", file, "-x", `${file}.minisig`];
+  const args = ["-S", "-s", path.join(testDir(), "keys", "release.key"), "-m", file, "-x", `${file}.minisig`,
+    "-t", comment];
   if (legacy) args.push("-l");
   execFileSync("minisign", args, { stdio: ["ignore", "ignore", "pipe"] });
   return readFileSync(`${file}.minisig`).toString("base64");
@@ -157,6 +160,23 @@ describe("update download from the start page", () => {
     assert.deepEqual(result.events.at(-1).event, { event: "Finished" });
     // Nothing was kept, so the Update has nothing to install.
     assert.deepEqual(result.install, { rejected: "Update.install called before Update.download" });
+  });
+
+  // A server that offers an older signed release as the new one: the
+  // signature names the version it was made for.
+  test("a package signed for another release is refused after Finished, and nothing is kept", async () => {
+    const bytes = makePackage(20000);
+    for (const [comment, text] of [
+      ["file:zolvi-0.1.0-setup.exe version:0.1.0", "The signature is for version 0.1.0, not 0.3.0"],
+      ["file:zolvi-0.3.0.msi version:0.3.0", "The signature is for the file zolvi-0.3.0.msi, not zolvi-0.3.0-setup.exe"],
+      ["Zolvi 0.3.0", "The signature does not name the release's version"],
+    ]) {
+      offer(bytes, sign(bytes, { comment }));
+      const result = await downloadThenInstall();
+      assert.deepEqual(result.download, { rejected: text }, comment);
+      assert.deepEqual(result.events.at(-1).event, { event: "Finished" }, comment);
+      assert.deepEqual(result.install, { rejected: "Update.install called before Update.download" }, comment);
+    }
   });
 
   test("install before download fails in the page and calls nothing", async () => {

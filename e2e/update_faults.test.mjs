@@ -12,7 +12,7 @@ import path from "node:path";
 import { randomBytes } from "node:crypto";
 
 import { startClient, testDir } from "./lib/client.mjs";
-import { descendants, processFigures, processTable, stillRunning } from "./lib/processes.mjs";
+import { descendants, killBrowserTwice, processFigures, stillRunning } from "./lib/processes.mjs";
 import { removeTempDirs, sign, tempDir, waitUntil } from "./lib/releases.mjs";
 import { startUpdateServer } from "../tests/servers/update_server.mjs";
 import { UPDATE_PORT } from "./lib/settings.mjs";
@@ -144,26 +144,16 @@ describe("a hostile update server and the faults of an update", () => {
   test("the runtime killed while a download runs ends the client by its rules with nothing placed", {
     timeout: TEST_TIME_LIMIT_MS,
   }, async () => {
-    const ended = await interruptDownload((client) => {
-      // The browser itself: the client's own child. A child that ended
-      // since the table was read is gone already.
-      for (const [pid, { parent }] of processTable()) {
-        if (parent !== client.proc.pid) continue;
-        try {
-          process.kill(pid, "SIGKILL");
-        } catch (error) {
-          if (error.code !== "ESRCH") throw error;
-        }
-      }
-    });
+    // The browser itself (the client's own child), then the one the client
+    // starts in its place, before its start page has loaded.
+    const ended = await interruptDownload((client) => killBrowserTwice(client.proc.pid));
     console.log(`runtime killed during a download: the client ended after ${ended.endedAfterMs} ms`);
-    // A runtime that ends by itself is a failure of the client's run, as it
-    // is with no download running.
+    // A runtime that ends again before the new start page has loaded is a
+    // failure of the client's run, as it is with no download running.
     assert.equal(ended.code, 101, ended.stderr.join("\n"));
-    assert.ok(
-      ended.stderr.some((line) => line.includes("the web view runtime ended unexpectedly")),
-      ended.stderr.join("\n"),
-    );
+    assert.deepEqual(ended.stderr.filter(Boolean), [
+      "error while running application: the web view runtime ended unexpectedly (signal 9 (SIGKILL))",
+    ]);
     assert.deepEqual(ended.folders, []);
   });
 });

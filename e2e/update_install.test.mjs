@@ -15,9 +15,10 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { randomBytes } from "node:crypto";
 
-import { consoleOfCurrentDocument, startClient, testDir } from "./lib/client.mjs";
+import { consoleOfCurrentDocument, shownClientWindows, startClient, testDir } from "./lib/client.mjs";
 import { descendants, stillRunning } from "./lib/processes.mjs";
 import { removeTempDirs, sign, tempDir } from "./lib/releases.mjs";
+import { rowBands, windowArea, windowPicture, windowProperty } from "./lib/x11.mjs";
 import { startUpdateServer } from "../tests/servers/update_server.mjs";
 import { UPDATE_PORT } from "./lib/settings.mjs";
 
@@ -31,6 +32,8 @@ const hasTool = (name) => spawnSync("sh", ["-c", `command -v ${name}`]).status =
 const QUESTION =
   "Version i ri Zolvi ka dale: v0.3.0\n\nA do ta instaloni tani? Aplikacioni do te rinis automatikisht.";
 const CHECK_PATH = "/api/updates/windows/x86_64/0.2.0";
+// The progress window's title and first line.
+const PROGRESS_TITLE = "Downloading Zolvi 0.3.0";
 const DOWNLOAD_PATH = "/download/Zolvi-0.3.0-setup.exe";
 // The client's own arguments, which the installer is to start it with again.
 const CLIENT_ARGS = ["--profile=work", "two words", "x/y", "C:\\My Files\\"];
@@ -162,8 +165,26 @@ describe("installing an update from the start page", { skip: !hasDisplay || !has
     await waitUntil(() => updates.heldCount === 1, "the download to reach the server");
     const runtime = descendants(client.proc.pid);
     assert.ok(runtime.length > 1, "the runtime's browser and its helpers run");
-    await waitUntil(() => windowsNamed("Zolvi v0.3.0").length === 1, "the progress window");
+    await waitUntil(() => windowsNamed(PROGRESS_TITLE).length === 1, "the progress window");
+    const [progress] = windowsNamed(PROGRESS_TITLE);
     screenshot("update-progress-window.png");
+    // It says what it downloads, stands over the client's window as its
+    // transient, centred on it, and its texts read at 4.5:1 or better.
+    const [main] = shownClientWindows();
+    assert.equal(windowProperty(progress, "_NET_WM_NAME"), PROGRESS_TITLE);
+    assert.equal(Number(windowProperty(progress, "WM_TRANSIENT_FOR")), Number(main));
+    const [over, under] = [windowArea(progress), windowArea(main)];
+    const centre = (area) => [area.x + area.width / 2, area.y + area.height / 2];
+    for (const [i, axis] of ["x", "y"].entries()) {
+      assert.ok(Math.abs(centre(over)[i] - centre(under)[i]) <= 1, `centred in ${axis}: ${JSON.stringify({ over, under })}`);
+    }
+    // Top to bottom: the heading, the bar (coloured where it is filled:
+    // the transfer waits a quarter of the way), the amount.
+    const { background, bands } = rowBands(windowPicture(progress));
+    assert.deepEqual(bands.map((band) => band.coloured), [false, true, false], JSON.stringify(bands));
+    for (const text of bands.filter((band) => !band.coloured)) {
+      assert.ok(text.contrast >= 4.5, `text at ${text.contrast.toFixed(2)}:1 on ${background}: ${JSON.stringify(bands)}`);
+    }
     updates.releaseHeld();
 
     assert.equal(await client.exited, 0);
@@ -193,7 +214,7 @@ describe("installing an update from the start page", { skip: !hasDisplay || !has
     // Nothing of the runtime stays behind, and the progress window went
     // with the client.
     await waitUntil(() => stillRunning(runtime).length === 0, "the runtime to end");
-    assert.deepEqual(windowsNamed("Zolvi v0.3.0"), []);
+    assert.deepEqual(windowsNamed(PROGRESS_TITLE), []);
   });
 
   test("Cancel downloads nothing and the client goes on", { timeout: TEST_TIME_LIMIT_MS }, async () => {
@@ -250,7 +271,7 @@ describe("installing an update from the start page", { skip: !hasDisplay || !has
     assert.deepEqual(placedFolders(client), []);
     assert.equal(existsSync(client.record), false);
     // The progress window closed with the transfer; the page still answers.
-    await waitUntil(() => windowsNamed("Zolvi v0.3.0").length === 0, "the progress window to close");
+    await waitUntil(() => windowsNamed(PROGRESS_TITLE).length === 0, "the progress window to close");
     assert.equal(await client.page.evaluate(() => document.getElementById("submit-btn").disabled), false);
     assert.equal(client.proc.exitCode, null);
   });

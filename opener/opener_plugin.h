@@ -17,8 +17,9 @@ bridge::Plugin plugin();
 //   reveal_item_in_dir {"paths": list of texts}
 // Each answers null once the system has taken the request, or the failure's
 // exact text. The scope of open_url and open_path is the one the call's
-// grants carry. The work runs off the main thread, so a slow file manager
-// or handler never holds up other calls.
+// grants carry. The work is a task on the host's task queue, so a slow file
+// manager or handler holds up nothing on the main thread, and other tasks
+// only while every worker is held.
 bridge::OperationSet operation_set();
 
 }  // namespace zolvi::opener

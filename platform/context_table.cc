@@ -4,9 +4,9 @@
 
 namespace zolvi::platform {
 
-void ContextTable::context_created(const std::string& scope, std::int64_t context, std::string frame,
+void ContextTable::context_created(const std::string& view, std::int64_t context, std::string frame,
                                    std::string origin) {
-  Scope& table = scopes_[scope];
+  View& table = views_[view];
   // Context ids are unique within one renderer process only. While a
   // window moves to a document in another process, the old process can
   // still report a context of the document it is leaving, under an id the
@@ -21,47 +21,47 @@ void ContextTable::context_created(const std::string& scope, std::int64_t contex
   }
   std::uint64_t handle = next_handle_++;
   table.contexts[context] = handle;
-  contexts_[handle] = Context{scope, context, std::move(frame), std::move(origin)};
+  contexts_[handle] = Context{view, context, std::move(frame), std::move(origin)};
 }
 
-void ContextTable::context_destroyed(const std::string& scope, std::int64_t context) {
-  auto found = scopes_.find(scope);
-  if (found == scopes_.end()) return;
+void ContextTable::context_destroyed(const std::string& view, std::int64_t context) {
+  auto found = views_.find(view);
+  if (found == views_.end()) return;
   auto handle = found->second.contexts.find(context);
   if (handle == found->second.contexts.end()) return;
   contexts_.erase(handle->second);
   found->second.contexts.erase(handle);
 }
 
-void ContextTable::contexts_cleared(const std::string& scope) {
-  auto found = scopes_.find(scope);
-  if (found == scopes_.end()) return;
+void ContextTable::contexts_cleared(const std::string& view) {
+  auto found = views_.find(view);
+  if (found == views_.end()) return;
   for (const auto& [context, handle] : found->second.contexts) contexts_.erase(handle);
   found->second.contexts.clear();
 }
 
-void ContextTable::scope_closed(const std::string& scope) {
-  contexts_cleared(scope);
-  scopes_.erase(scope);
+void ContextTable::view_closed(const std::string& view) {
+  contexts_cleared(view);
+  views_.erase(view);
 }
 
-void ContextTable::frame_address(const std::string& scope, const std::string& frame, std::string url) {
+void ContextTable::frame_address(const std::string& view, const std::string& frame, std::string url) {
   if (url.empty()) {
-    scopes_[scope].frames.erase(frame);
+    views_[view].frames.erase(frame);
   } else {
-    scopes_[scope].frames[frame] = std::move(url);
+    views_[view].frames[frame] = std::move(url);
   }
 }
 
-void ContextTable::frames_reported(const std::string& scope) {
-  auto found = scopes_.find(scope);
-  if (found == scopes_.end()) return;
+void ContextTable::frames_reported(const std::string& view) {
+  auto found = views_.find(view);
+  if (found == views_.end()) return;
   found->second.asking_frames = false;
   std::vector<HeldCall> held = std::move(found->second.held);
   found->second.held.clear();
   for (std::size_t i = 0; i < held.size(); ++i) {
-    auto again = scopes_.find(scope);
-    if (again == scopes_.end()) return;
+    auto again = views_.find(view);
+    if (again == views_.end()) return;
     if (again->second.asking_frames) {
       // A held call asked again: what follows it waits once more.
       for (; i < held.size(); ++i) again->second.held.push_back(std::move(held[i]));
@@ -71,29 +71,29 @@ void ContextTable::frames_reported(const std::string& scope) {
   }
 }
 
-void ContextTable::binding_called(const std::string& scope, std::int64_t context, std::string_view name,
+void ContextTable::binding_called(const std::string& view, std::int64_t context, std::string_view name,
                                   std::string payload) {
   if (bindings_.find(name) == bindings_.end()) return;
-  auto found = scopes_.find(scope);
-  if (found == scopes_.end()) return;
+  auto found = views_.find(view);
+  if (found == views_.end()) return;
   auto handle = found->second.contexts.find(context);
   if (handle == found->second.contexts.end()) return;  // a context never seen made: nothing to answer to
   take_call(found->first, found->second, HeldCall{handle->second, std::string(name), std::move(payload)});
 }
 
-void ContextTable::take_call(const std::string& scope_name, Scope& scope, HeldCall call) {
+void ContextTable::take_call(const std::string& view_name, View& view, HeldCall call) {
   auto made = contexts_.find(call.context);
   if (made == contexts_.end()) return;  // gone while the call waited
   Context& context = made->second;
-  bool ask = !scope.asking_frames && !context.frames_asked && ask_frames &&
-             !shows_own_origin(scope, context.frame, context.origin);
+  bool ask = !view.asking_frames && !context.frames_asked && ask_frames &&
+             !shows_own_origin(view, context.frame, context.origin);
   if (ask) {
     context.frames_asked = true;
-    scope.asking_frames = true;
+    view.asking_frames = true;
   }
-  if (scope.asking_frames) {
-    scope.held.push_back(std::move(call));
-    if (ask) ask_frames(scope_name);
+  if (view.asking_frames) {
+    view.held.push_back(std::move(call));
+    if (ask) ask_frames(view_name);
     return;
   }
 
@@ -102,10 +102,10 @@ void ContextTable::take_call(const std::string& scope_name, Scope& scope, HeldCa
   BindingCall judged;
   judged.payload = std::move(call.payload);
   judged.context = ContextHandle{call.context};
-  auto frame = scope.frames.find(context.frame);
+  auto frame = view.frames.find(context.frame);
   // A frame's address and its context's origin disagree while the frame
   // moves to another document; the call then belongs to neither for sure.
-  if (frame != scope.frames.end() && shows_origin(scope, context.frame, context.origin)) {
+  if (frame != view.frames.end() && shows_origin(view, context.frame, context.origin)) {
     judged.frame_url = frame->second;
   }
   binding->second(judged);
@@ -116,26 +116,26 @@ HttpReply ContextTable::local_request(std::string_view url) {
   return local_content(url);
 }
 
-std::optional<std::string> ContextTable::frame_origin(const Scope& scope, const std::string& frame) {
-  auto address = scope.frames.find(frame);
-  if (address == scope.frames.end()) return std::nullopt;
+std::optional<std::string> ContextTable::frame_origin(const View& view, const std::string& frame) {
+  auto address = view.frames.find(frame);
+  if (address == view.frames.end()) return std::nullopt;
   return origin_of(address->second);
 }
 
-bool ContextTable::shows_origin(const Scope& scope, const std::string& frame, const std::string& origin) {
-  auto shown = frame_origin(scope, frame);
+bool ContextTable::shows_origin(const View& view, const std::string& frame, const std::string& origin) {
+  auto shown = frame_origin(view, frame);
   return shown && (shown->empty() || *shown == origin);
 }
 
-bool ContextTable::shows_own_origin(const Scope& scope, const std::string& frame, const std::string& origin) {
-  auto shown = frame_origin(scope, frame);
+bool ContextTable::shows_own_origin(const View& view, const std::string& frame, const std::string& origin) {
+  auto shown = frame_origin(view, frame);
   return shown && (*shown == origin || (shown->empty() && !origin.starts_with("http")));
 }
 
 std::optional<ContextTable::RuntimeContext> ContextTable::find(const ContextHandle& handle) const {
   auto context = contexts_.find(handle.id);
   if (context == contexts_.end()) return std::nullopt;
-  return RuntimeContext{context->second.scope, context->second.context};
+  return RuntimeContext{context->second.view, context->second.context};
 }
 
 }  // namespace zolvi::platform

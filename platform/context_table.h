@@ -27,31 +27,31 @@ class ContextTable final : public WebViewEvents {
 
   // Answers the requests for the local origin; none answers 404.
   LocalRequestHandler local_content;
-  // Asks the backend to report a scope's frames again
+  // Asks the backend to report a view's frames again
   // (WebViewBackend::report_frames).
-  std::function<void(const std::string& scope)> ask_frames;
+  std::function<void(const std::string& view)> ask_frames;
 
-  void context_created(const std::string& scope, std::int64_t context, std::string frame,
+  void context_created(const std::string& view, std::int64_t context, std::string frame,
                        std::string origin) override;
-  void context_destroyed(const std::string& scope, std::int64_t context) override;
-  void contexts_cleared(const std::string& scope) override;
-  void scope_closed(const std::string& scope) override;
-  void frame_address(const std::string& scope, const std::string& frame, std::string url) override;
-  void frames_reported(const std::string& scope) override;
+  void context_destroyed(const std::string& view, std::int64_t context) override;
+  void contexts_cleared(const std::string& view) override;
+  void view_closed(const std::string& view) override;
+  void frame_address(const std::string& view, const std::string& frame, std::string url) override;
+  void frames_reported(const std::string& view) override;
   // Hands the call to the binding's handler with the calling context and,
   // when the frame's address and the context's origin agree, that address.
   // A binding or context never made is ignored. The first call of a
   // context whose origin its frame's address does not show first has the
-  // scope's frames reported again (some runtime versions now and then leave
-  // out a document's commit); the scope's calls wait for that, in order.
-  void binding_called(const std::string& scope, std::int64_t context, std::string_view name,
+  // view's frames reported again (some runtime versions now and then leave
+  // out a document's commit); the view's calls wait for that, in order.
+  void binding_called(const std::string& view, std::int64_t context, std::string_view name,
                       std::string payload) override;
   HttpReply local_request(std::string_view url) override;
 
   // Where a context the host handed out lives in the runtime; none once it
   // is gone.
   struct RuntimeContext {
-    std::string scope;
+    std::string view;
     std::int64_t context = 0;
   };
   std::optional<RuntimeContext> find(const ContextHandle& handle) const;
@@ -62,36 +62,36 @@ class ContextTable final : public WebViewEvents {
     std::string binding;
     std::string payload;
   };
-  struct Scope {
+  struct View {
     std::map<std::int64_t, std::uint64_t> contexts;  // runtime context id → handle
     std::map<std::string, std::string> frames;       // frame id → address
     bool asking_frames = false;                      // report_frames asked, not yet answered
     std::vector<HeldCall> held;                      // calls waiting for that answer, in order
   };
   struct Context {
-    std::string scope;
+    std::string view;
     std::int64_t context = 0;
     std::string frame;
     std::string origin;         // the context's security origin as the runtime reports it
     bool frames_asked = false;  // its frame's address was asked for once already
   };
 
-  void take_call(const std::string& scope_name, Scope& scope, HeldCall call);
+  void take_call(const std::string& view_name, View& view, HeldCall call);
 
-  // The origin of the address `frame` of the scope shows ("" for an address
+  // The origin of the address `frame` of the view shows ("" for an address
   // that is not http(s)); none for a frame never reported.
-  static std::optional<std::string> frame_origin(const Scope& scope, const std::string& frame);
-  // Whether `frame` of the scope is known and shows a document that a
+  static std::optional<std::string> frame_origin(const View& view, const std::string& frame);
+  // Whether `frame` of the view is known and shows a document that a
   // context with `origin` can belong to: its address has that origin, or is
   // not an http(s) address at all (about:blank, data:, whose contexts' calls
   // are judged by that address).
-  static bool shows_origin(const Scope& scope, const std::string& frame, const std::string& origin);
+  static bool shows_origin(const View& view, const std::string& frame, const std::string& origin);
   // Whether `frame` is known and shows a document of `origin` itself: a
   // web origin's context in a frame that shows the placeholder does not.
-  static bool shows_own_origin(const Scope& scope, const std::string& frame, const std::string& origin);
+  static bool shows_own_origin(const View& view, const std::string& frame, const std::string& origin);
 
   const BindingHandlers& bindings_;
-  std::map<std::string, Scope> scopes_;
+  std::map<std::string, View> views_;
   std::map<std::uint64_t, Context> contexts_;
   std::uint64_t next_handle_ = 1;
 };

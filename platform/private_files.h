@@ -7,6 +7,7 @@
 // path \"/tmp/x\"", except where a function says otherwise.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -89,5 +90,30 @@ struct FolderEntry {
 // meaningful order, that is the order an NTFS folder gives
 // (base/ntfs_name_order.h). Fails with the system's error text alone.
 Result<std::vector<FolderEntry>> list_folder(const std::string& path);
+
+// What a clean-up of folders the client made earlier needs to know of an
+// entry, the entry itself (a link is not followed).
+struct EntryFacts {
+  EntryType type;
+  // Its owner is the user this process runs as (on Windows also the owner
+  // the process gives what it creates, such as the Administrators group of
+  // an elevated process).
+  bool owned_by_user;
+  // The last change to what the entry holds (its last-write time), which
+  // for a folder is the last entry made or removed in it.
+  std::chrono::system_clock::time_point changed;
+};
+
+// The facts of the entry `path`. Fails with the system's error text and the
+// path.
+Result<EntryFacts> entry_facts(const std::string& path);
+
+// Removes the folder `path` and all it holds, depth first. A link inside (a
+// symbolic link, or on Windows any reparse point such as a junction) is
+// removed itself and never followed, so nothing outside the folder is
+// touched; so is a read-only file on Windows. Stops at the first failure
+// with the system's error text and the path: what was removed by then stays
+// removed.
+Status remove_folder_tree(const std::string& path);
 
 }  // namespace zolvi::platform

@@ -38,6 +38,10 @@ void ProgressWindow::close() {
   take_away();
 }
 
+std::string progress_heading(const std::string& title, const std::string& version) {
+  return "Downloading " + title + " " + version;
+}
+
 std::string progress_text(std::uint64_t received, std::optional<std::uint64_t> total) {
   if (!total) return megabytes(received);
   std::uint64_t percent = 100;

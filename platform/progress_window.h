@@ -1,11 +1,14 @@
 // A native sign that a download is under way, so that a long one does not
 // look like a frozen client while the page shows nothing: on Linux a small
-// window with the release's version and a progress bar; on Windows the
-// progress of the main window's taskbar button.
+// window over the client's window that says what is downloaded, with a
+// progress bar and the amount; on Windows the progress of the main window's
+// taskbar button.
 //
-// Every member may be called from any thread, also from several at once, and
-// none of them waits for the desktop: the figures are only recorded, and the
-// desktop's own thread shows the latest of them when it gets to it.
+// The indications are shown by the desktop's thread, which ProgressWindows
+// owns. Every member of ProgressWindow may be called from any thread, also
+// from several at once, and none of them waits for the desktop: the figures
+// are only recorded, and the desktop's thread shows the latest of them when
+// it gets to it.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +21,6 @@ namespace zolvi::platform {
 
 class ProgressWindow {
  public:
-  // Shows the indication for the release `version` of the program `title`.
-  // Never fails: where nothing can be shown (Linux without a display or
-  // without GTK 3, Windows without a taskbar) the object does nothing.
-  static std::unique_ptr<ProgressWindow> open(const std::string& title, const std::string& version);
   // Closes the indication, as close() does.
   ~ProgressWindow();
   ProgressWindow(const ProgressWindow&) = delete;
@@ -36,14 +35,6 @@ class ProgressWindow {
   // Takes the indication away; set() and close() do nothing afterwards.
   void close();
 
-  // Whether this process has a desktop thread that stays to its end: on
-  // Linux the GTK thread that the first window started. The exit handlers
-  // tear down the libraries that thread is inside (GTK's, the GL driver's)
-  // while it runs, so such a process ends with std::_Exit once its own
-  // teardown is done. False on Windows, where the taskbar's thread ends with
-  // its indication.
-  static bool desktop_thread_stays();
-
   // What the callers record and the desktop's thread shows. Each system's
   // Impl holds one, as `figures`.
   struct Figures {
@@ -56,6 +47,7 @@ class ProgressWindow {
   struct Impl;  // one per system
 
  private:
+  friend class ProgressWindows;
   ProgressWindow(std::shared_ptr<Impl> impl, Figures* figures) : impl_(std::move(impl)), figures_(figures) {}
   // Per system: has the desktop's thread show the latest figures, once, or
   // take the indication away. Called without the figures' lock held.
@@ -66,7 +58,40 @@ class ProgressWindow {
   Figures* figures_;            // impl_'s; null with it
 };
 
-// The text beside the Linux window's bar: "12.3 MB" while the size is not
+// The desktop's side of the progress indications, and the owner of the
+// threads that show them. Linux: GTK's thread, started by the first open()
+// and kept until this goes. GTK can be set up only once in a process, so
+// only the first ProgressWindows of a process to open a window shows any; a
+// later one shows nothing. Windows: a thread per indication, in a COM
+// apartment of its own, which ends once its indication is closed.
+//
+// One owner makes and destroys it; open() may be called from any thread.
+// Destroying it takes away every indication still shown, ends its threads
+// and joins them; indications still held afterwards do nothing.
+class ProgressWindows {
+ public:
+  ProgressWindows();
+  ~ProgressWindows();
+  ProgressWindows(const ProgressWindows&) = delete;
+  ProgressWindows& operator=(const ProgressWindows&) = delete;
+
+  // Shows the indication for the release `version` of the program `title`.
+  // Never fails: where nothing can be shown (Linux without a display or
+  // without GTK 3, Windows without a taskbar, or after this has begun to
+  // go) the indication does nothing.
+  std::unique_ptr<ProgressWindow> open(const std::string& title, const std::string& version);
+
+  struct Impl;  // one per system
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// What the Linux window says it does, its title and first line: "Downloading
+// Zolvi 0.3.0" for the program `title` and the release `version`.
+std::string progress_heading(const std::string& title, const std::string& version);
+
+// The amount under the Linux window's bar: "12.3 MB" while the size is not
 // known, else "12.3 MB of 200.0 MB (6 %)"; megabytes of 10^6 bytes, the share
 // rounded down and never above 100.
 std::string progress_text(std::uint64_t received, std::optional<std::uint64_t> total);

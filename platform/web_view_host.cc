@@ -25,7 +25,7 @@ WebViewHost::WebViewHost() : WebViewHost(WebViewBackend::create) {}
 
 WebViewHost::WebViewHost(const std::function<std::unique_ptr<WebViewBackend>(WebViewEvents&)>& make_backend)
     : contexts_(std::make_unique<ContextTable>(bindings_)), backend_(make_backend(*contexts_)) {
-  contexts_->ask_frames = [this](const std::string& scope) { backend_->report_frames(scope); };
+  contexts_->ask_frames = [this](const std::string& view) { backend_->report_frames(view); };
 }
 
 WebViewHost::~WebViewHost() = default;
@@ -40,7 +40,7 @@ void WebViewHost::deliver(const ContextHandle& handle, std::string_view receiver
                           const nlohmann::json& message) {
   auto context = contexts_->find(handle);
   if (!context || !backend_ || !is_plain_identifier(receiver)) return;
-  backend_->deliver(context->scope, context->context, receiver, message);
+  backend_->deliver(context->view, context->context, receiver, message);
 }
 
 void WebViewHost::post(std::function<void()> task) { backend_->post(std::move(task)); }
@@ -48,6 +48,10 @@ void WebViewHost::post(std::function<void()> task) { backend_->post(std::move(ta
 void WebViewHost::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
   backend_->post_after(delay, std::move(task));
 }
+
+void WebViewHost::schedule(std::function<void()> task) { tasks_.schedule(std::move(task)); }
+
+TaskQueue::Ending WebViewHost::end_tasks(std::chrono::milliseconds grace) { return tasks_.end(grace); }
 
 Result<int> WebViewHost::run(std::function<Status()> on_ready) { return backend_->run(std::move(on_ready)); }
 

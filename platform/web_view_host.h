@@ -10,9 +10,11 @@
 // Linux, WebView2 on Windows.
 //
 // Ownership and threads: the application owns one host and calls everything
-// on the main thread, except post(), which any thread may call. Handlers run
-// on the main thread. The host serves every page of its runtime, also
-// windows that other starts of the client hand to it.
+// on the main thread, except post() and schedule(), which any thread may
+// call. Handlers run on the main thread. The host serves every page of its
+// runtime, also windows that other starts of the client hand to it. Besides
+// the main thread it owns a small task queue for work that may not run
+// there; its destructor ends that queue first, waiting for running tasks.
 //
 // Lifecycle: set-up (add_init_script, add_binding) → run(on_ready), which
 // calls on_ready once the loop runs; on_ready opens the window → the loop
@@ -33,6 +35,7 @@
 
 #include "base/http_header.h"
 #include "base/result.h"
+#include "base/task_queue.h"
 #include "platform/monitor.h"
 #include "platform/rgba_image.h"
 #include "platform/web_view_runtime.h"
@@ -145,6 +148,24 @@ class WebViewHost {
   // post(), once `delay` has passed.
   void post_after(std::chrono::milliseconds delay, std::function<void()> task);
 
+  // How many tasks the task queue runs at once: enough that a task blocked
+  // for long (an installer hand-off waiting for the setup program to start,
+  // a call waiting on the desktop's file manager) leaves others to run, few
+  // enough that a page calling without pause cannot make threads by the
+  // hundred. More tasks wait their turn.
+  static constexpr std::size_t kTaskWorkers = 4;
+
+  // Runs `task` on the host's task queue, off the main thread, in the order
+  // scheduled. Any thread. Tasks scheduled once end_tasks() has begun are
+  // destroyed unrun.
+  void schedule(std::function<void()> task);
+
+  // After run(): takes no more tasks, drops those not started and waits up
+  // to `grace` for the running ones (TaskQueue::end). kStillRunning when a
+  // task still runs: it cannot be stopped, and the host's destructor would
+  // wait for it.
+  TaskQueue::Ending end_tasks(std::chrono::milliseconds grace);
+
   // Runs the loop on the calling (main) thread. `on_ready` runs first, on the
   // loop; its failure ends run() with that failure. Returns the exit status
   // (0 when the last window was closed or another start of the client took
@@ -162,6 +183,8 @@ class WebViewHost {
   std::map<std::string, BindingHandler, std::less<>> bindings_;
   std::unique_ptr<ContextTable> contexts_;  // where the backend's reports go
   std::unique_ptr<WebViewBackend> backend_;
+  // Last: ended first, so that no task outlives what it may post to.
+  TaskQueue tasks_{kTaskWorkers};
 };
 
 }  // namespace zolvi::platform

@@ -16,6 +16,17 @@
 ;   /ARGS     everything after it is Zolvi's command line, passed on as it
 ;             came (the updater escaped each argument by the Windows rules)
 ; Without a switch it is the usual interactive installer.
+;
+; An install over an existing one (an update above all) never leaves a torn
+; file: every file is first written beside the one it replaces, as
+; <name>.new, and flushed to the disk; only when all are written does each go
+; in place by one atomic rename on the same volume (MoveFileEx with
+; MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH), zolvi.exe last, and
+; the uninstall entry's version is written right after it. Cut at any moment,
+; the install holds the old release's files or the new one's, each whole. A
+; disk too full for the new files (checked before, and any write that fails
+; after) ends the setup with status 3 and a message that nothing was changed,
+; the .new files removed again.
 ; A 64-bit setup program for a 64-bit client (and a Wine without 32-bit support).
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -31,6 +42,14 @@ ManifestDPIAware true
 ; The WebView2 runtime's client id under EdgeUpdate.
 !define WEBVIEW2_CLIENT "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 !define WAIT_SECONDS 30
+; What a file is called while it is written beside the one it replaces.
+!define STAGED ".new"
+; Room for the uninstaller, which the section's size does not count.
+!define UNINSTALLER_KB 1024
+; MoveFileEx flags: MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH.
+!define MOVE_FLAGS 0x9
+; How often a rename that fails (a scanner holding the new file) is tried.
+!define MOVE_ATTEMPTS 10
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -58,6 +77,8 @@ Var Restart
 Var Update
 Var LaunchArgs
 Var Wait
+Var Replacing
+Var Moved
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -78,6 +99,10 @@ Var Wait
 !insertmacro MUI_UNPAGE_INSTFILES
 
 !insertmacro MUI_LANGUAGE "English"
+
+; A file that cannot be written ends the setup (the fault handling below)
+; rather than being skipped.
+AllowSkipFiles off
 
 ; Splits the parameters $0 at the first "/ARGS" that stands as a word of its
 ; own: $1 gets what comes before it (the setup program's switches), $2 what
@@ -198,7 +223,101 @@ FunctionEnd
 !insertmacro WAIT_FOR_CLIENT ""
 !insertmacro WAIT_FOR_CLIENT "un."
 
-Section "Zolvi"
+; Removes the files written beside the installed ones, when the setup ends
+; before they are in place.
+Function RemoveStaged
+  Delete "$INSTDIR\zolvi.exe${STAGED}"
+  Delete "$INSTDIR\WebView2Loader.dll${STAGED}"
+  Delete "$INSTDIR\uninstall.exe${STAGED}"
+  Delete "$SMPROGRAMS\${PRODUCT}.lnk${STAGED}"
+FunctionEnd
+
+; Ends the setup before the new release is in place: the staged files go,
+; the user is told $R9 and what became of the install (also in passive and
+; update mode; a silent setup shows nothing), and the setup ends with status
+; 3. Until the first rename ($Moved 0) nothing was changed; after it the
+; installed client still starts, since zolvi.exe goes in place last.
+Function FailUnchanged
+  Call RemoveStaged
+  ${If} $Replacing == 0
+    StrCpy $R9 "$R9$\r$\n$\r$\nNothing was installed: run the setup again."
+  ${ElseIf} $Moved == 0
+    StrCpy $R9 "$R9$\r$\n$\r$\nNothing was changed: the installed Zolvi is as it was and still starts. Run the update again."
+  ${Else}
+    StrCpy $R9 "$R9$\r$\n$\r$\nThe installed Zolvi still starts: run the update again."
+  ${EndIf}
+  DetailPrint $R9
+  MessageBox MB_OK|MB_ICONSTOP $R9 /SD IDOK
+  SetErrorLevel 3
+  Quit
+FunctionEnd
+
+; Pushes the free space of $INSTDIR's volume, in KiB, for the user (quotas
+; counted), or -1 when Windows does not say. Uses $0 and $1.
+Function FreeKiB
+  System::Call 'kernel32::GetDiskFreeSpaceExW(w "$INSTDIR", *l .r0, p 0, p 0) i .r1'
+  ${If} $1 == 0
+    Push -1
+  ${Else}
+    System::Int64Op $0 / 1024
+  ${EndIf}
+FunctionEnd
+
+; Flushes the staged file $R0 (a name in $INSTDIR) to the disk, so that what
+; is renamed into place is on the disk whole; a file that is missing or
+; cannot be flushed ends the setup unchanged.
+Function FlushStaged
+  System::Call 'kernel32::CreateFileW(w "$INSTDIR\$R0${STAGED}", i 0x40000000, i 0, p 0, i 3, i 0x80, p 0) p .r1 ?e'
+  Pop $2
+  ${If} $1 P= -1
+    StrCpy $R9 "Zolvi's new file $R0 could not be written to $INSTDIR (Windows error $2)."
+    Call FailUnchanged
+  ${EndIf}
+  System::Call 'kernel32::FlushFileBuffers(p r1) i .r3 ?e'
+  Pop $2
+  System::Call 'kernel32::CloseHandle(p r1)'
+  ${If} $3 == 0
+    StrCpy $R9 "Zolvi's new file $R0 could not be written to the disk of $INSTDIR (Windows error $2)."
+    Call FailUnchanged
+  ${EndIf}
+FunctionEnd
+
+; Puts the staged file $R1 in place of $R0 by one atomic rename, trying again
+; for a few seconds while something holds it. Sets the error flag when it
+; cannot, with the Windows error in $2.
+Function PutInPlace
+  StrCpy $3 0
+  ${Do}
+    System::Call 'kernel32::MoveFileExW(w "$R1", w "$R0", i ${MOVE_FLAGS}) i .r1 ?e'
+    Pop $2
+    ${If} $1 != 0
+      Return
+    ${EndIf}
+    IntOp $3 $3 + 1
+    ${If} $3 >= ${MOVE_ATTEMPTS}
+      SetErrors
+      Return
+    ${EndIf}
+    Sleep 500
+  ${Loop}
+FunctionEnd
+
+; Puts the staged file $R0 (a name in $INSTDIR) in place; one that stays
+; where it is ends the setup: before zolvi.exe is in place the installed
+; client still starts as it was.
+Function PutFileInPlace
+  StrCpy $R1 "$INSTDIR\$R0${STAGED}"
+  StrCpy $R0 "$INSTDIR\$R0"
+  ClearErrors
+  Call PutInPlace
+  ${If} ${Errors}
+    StrCpy $R9 "Zolvi could not be updated: $R0 could not be replaced (Windows error $2)."
+    Call FailUnchanged
+  ${EndIf}
+  IntOp $Moved $Moved + 1
+FunctionEnd
+
+Section "Zolvi" SectionProgram
   SetShellVarContext current
   ${If} $Passive == 1
   ${OrIf} $Update == 1
@@ -207,14 +326,73 @@ Section "Zolvi"
   StrCpy $Wait $Update
   StrCpy $R9 "Zolvi is still running, so it cannot be updated. Nothing was changed: close Zolvi and run the update again."
   Call WaitForClient
+  StrCpy $Replacing 0
+  StrCpy $Moved 0
+  ${If} ${FileExists} "$INSTDIR\zolvi.exe"
+    StrCpy $Replacing 1
+  ${EndIf}
   SetOutPath "$INSTDIR"
-  File "${STAGE}\zolvi.exe"
-  File "${STAGE}\WebView2Loader.dll"
-  WriteUninstaller "$INSTDIR\uninstall.exe"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\zolvi.exe"
+  ; What an earlier setup that was cut off left.
+  Call RemoveStaged
+
+  ; The new files go beside the installed ones; there must be room for all
+  ; of them at once.
+  Call FreeKiB
+  Pop $1
+  SectionGetSize ${SectionProgram} $0
+  IntOp $0 $0 + ${UNINSTALLER_KB}
+  ${If} $1 L>= 0
+  ${AndIf} $1 L< $0
+    IntOp $0 $0 / 1024
+    IntOp $0 $0 + 1
+    StrCpy $R9 "There is not enough free space on the disk of $INSTDIR for Zolvi ${VERSION}: it needs $0 MB. Free some space on the disk first."
+    Call FailUnchanged
+  ${EndIf}
+
+  ; Written and flushed beside the installed files. A write that fails on
+  ; the way ends the section (.onInstFailed).
+  File "/oname=zolvi.exe${STAGED}" "${STAGE}\zolvi.exe"
+  File "/oname=WebView2Loader.dll${STAGED}" "${STAGE}\WebView2Loader.dll"
+  ClearErrors
+  WriteUninstaller "$INSTDIR\uninstall.exe${STAGED}"
+  ${If} ${Errors}
+    StrCpy $R9 "Zolvi's uninstaller could not be written to $INSTDIR."
+    Call FailUnchanged
+  ${EndIf}
+  ClearErrors
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk${STAGED}" "$INSTDIR\zolvi.exe"
+  ${If} ${Errors}
+    StrCpy $R9 "Zolvi's Start-menu shortcut could not be written to $SMPROGRAMS."
+    Call FailUnchanged
+  ${EndIf}
+  StrCpy $R0 "WebView2Loader.dll"
+  Call FlushStaged
+  StrCpy $R0 "uninstall.exe"
+  Call FlushStaged
+  StrCpy $R0 "zolvi.exe"
+  Call FlushStaged
+
+  ; In place, one rename each: the loader and the uninstaller first (either
+  ; release's client starts with either release's loader, Microsoft's
+  ; redistributable), zolvi.exe last, and at once the entry's version.
+  StrCpy $R0 "WebView2Loader.dll"
+  Call PutFileInPlace
+  StrCpy $R0 "uninstall.exe"
+  Call PutFileInPlace
+  StrCpy $R0 "zolvi.exe"
+  Call PutFileInPlace
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  StrCpy $R0 "$SMPROGRAMS\${PRODUCT}.lnk"
+  StrCpy $R1 "$SMPROGRAMS\${PRODUCT}.lnk${STAGED}"
+  ClearErrors
+  Call PutInPlace
+  ${If} ${Errors}
+    ; Only the shortcut: the program is in place.
+    Delete "$R1"
+    DetailPrint "The Start-menu shortcut could not be replaced (Windows error $2)."
+  ${EndIf}
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\zolvi.exe,0"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
@@ -225,6 +403,13 @@ Section "Zolvi"
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
+
+; A file the section could not write (a disk that filled while it wrote)
+; ended it before anything was put in place.
+Function .onInstFailed
+  StrCpy $R9 "Zolvi's new files could not be written to $INSTDIR: the disk may be full. Free some space on the disk first."
+  Call FailUnchanged
+FunctionEnd
 
 Function .onInstSuccess
   ${If} $Restart == 1
@@ -251,6 +436,11 @@ Section "un.Zolvi" UnProgram
   Delete "$INSTDIR\zolvi.exe"
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\uninstall.exe"
+  ; What a setup that was cut off left beside them.
+  Delete "$INSTDIR\zolvi.exe${STAGED}"
+  Delete "$INSTDIR\WebView2Loader.dll${STAGED}"
+  Delete "$INSTDIR\uninstall.exe${STAGED}"
+  Delete "$SMPROGRAMS\${PRODUCT}.lnk${STAGED}"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

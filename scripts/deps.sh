@@ -7,8 +7,11 @@ cd "$(dirname "$0")/.."
 
 build_pkgs=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev
   libbrotli-dev libzip-dev libasio-dev libgtk-3-dev libidn2-dev chromium)
+# The system's proxy settings, as the updater reads them: libproxy's own
+# program with its GNOME (GSettings) and PAC plug-ins.
+build_pkgs+=(libproxy-tools libproxy1-plugin-gsettings libproxy1-plugin-webkit)
 test_pkgs=(libgtest-dev libbenchmark-dev xvfb xauth minisign openssl nodejs npm brotli
-  clang clang-format libclang-rt-dev xdotool imagemagick dbus-daemon x11-utils curl debootstrap)
+  clang clang-format libclang-rt-dev xdotool imagemagick dbus-daemon x11-utils curl debootstrap sqlite3)
 # The release tests run scripts/release: the installers' and signatures' tools.
 test_pkgs+=(nsis wixl msitools osslsigncode)
 

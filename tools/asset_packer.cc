@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/strings.h"
 #include "tools/script_hash.h"
 
 namespace zolvi::tools {
@@ -116,25 +117,6 @@ Result<std::vector<PackedFile>> pack_folder(const fs::path& root, std::vector<st
   return files;
 }
 
-// A C++ string literal holding `text`; page names are plain, but nothing in a
-// name may break the generated source.
-std::string cpp_literal(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f || c == '?') {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\%03o", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 std::string generate(const std::vector<PackedFile>& files, const std::vector<std::string>& script_hashes) {
   std::string out;
   out +=
@@ -167,7 +149,7 @@ std::string generate(const std::vector<PackedFile>& files, const std::vector<std
   } else {
     out += "constexpr AssetEntry kEntries[] = {\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
-      out += "    {" + cpp_literal(files[i].key) + ", kAsset" + std::to_string(i) + ", " +
+      out += "    {" + cpp_string_literal(files[i].key) + ", kAsset" + std::to_string(i) + ", " +
              std::to_string(files[i].size) + "},\n";
     }
     out += "};\n";
@@ -176,7 +158,7 @@ std::string generate(const std::vector<PackedFile>& files, const std::vector<std
     out += "constexpr std::span<const std::string_view> kScriptHashes;\n";
   } else {
     out += "constexpr std::string_view kScriptHashes[] = {\n";
-    for (const std::string& hash : script_hashes) out += "    " + cpp_literal(hash) + ",\n";
+    for (const std::string& hash : script_hashes) out += "    " + cpp_string_literal(hash) + ",\n";
     out += "};\n";
   }
   out +=

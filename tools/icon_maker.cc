@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/product_mark.h"
 #include "tools/product_icon.h"
 
 namespace {
@@ -45,5 +46,5 @@ int main(int argc, char** argv) {
   const unsigned long size = std::strtoul(argv[2], &end, 10);
   if (*argv[2] == '\0' || *end != '\0' || size == 0 || size > kMaxPngSize) return usage();
   const auto side = static_cast<std::uint32_t>(size);
-  return write_file(argv[3], zolvi::tools::encode_png(side, zolvi::tools::draw_mark(side)));
+  return write_file(argv[3], zolvi::tools::encode_png(side, zolvi::draw_product_mark(side)));
 }

@@ -2,29 +2,13 @@
 
 #include <zlib.h>
 
-#include <algorithm>
-#include <array>
-#include <cmath>
+#include <vector>
+
+#include "base/product_mark.h"
 
 namespace zolvi::tools {
 
 namespace {
-
-constexpr std::array<std::uint8_t, 3> kAccent = {0xa5, 0x2a, 0x2a};
-constexpr int kSamples = 4;  // per pixel and axis
-
-// The mark in a unit square (0 to 1 on both axes, y downwards), the same
-// proportions as the 32-pixel window icon: bars from 9/32 to 23/32 across,
-// at 8/32 to 11/32 and 21/32 to 24/32 down, joined by a diagonal.
-bool in_badge(double u, double v) { return (u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5) <= 0.25; }
-
-bool in_z(double u, double v) {
-  constexpr double kUnit = 1.0 / 32;
-  if (u < 9 * kUnit || u > 23 * kUnit) return false;
-  const bool bar = (v >= 8 * kUnit && v <= 11 * kUnit) || (v >= 21 * kUnit && v <= 24 * kUnit);
-  const bool diagonal = v > 11 * kUnit && v < 21 * kUnit && std::abs(u + v - 1.0) <= 1.5 * kUnit;
-  return bar || diagonal;
-}
 
 void put_u32_be(std::string& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xff);
@@ -49,33 +33,6 @@ void put_chunk(std::string& png, const char* type, const std::string& data) {
 }
 
 }  // namespace
-
-std::vector<std::uint8_t> draw_mark(std::uint32_t size) {
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4, 0);
-  for (std::uint32_t y = 0; y < size; ++y) {
-    for (std::uint32_t x = 0; x < size; ++x) {
-      int covered = 0;
-      int white = 0;
-      for (int sy = 0; sy < kSamples; ++sy) {
-        for (int sx = 0; sx < kSamples; ++sx) {
-          const double u = (x + (sx + 0.5) / kSamples) / size;
-          const double v = (y + (sy + 0.5) / kSamples) / size;
-          if (!in_badge(u, v)) continue;
-          ++covered;
-          if (in_z(u, v)) ++white;
-        }
-      }
-      if (covered == 0) continue;
-      std::uint8_t* pixel = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
-      for (int c = 0; c < 3; ++c) {
-        pixel[c] =
-            static_cast<std::uint8_t>((white * 255 + (covered - white) * kAccent[c] + covered / 2) / covered);
-      }
-      pixel[3] = static_cast<std::uint8_t>((covered * 255 + kSamples * kSamples / 2) / (kSamples * kSamples));
-    }
-  }
-  return rgba;
-}
 
 std::string encode_png(std::uint32_t size, std::span<const std::uint8_t> rgba) {
   // Each row opens with its filter type, 0: the bytes as they are.
@@ -106,7 +63,7 @@ std::string encode_png(std::uint32_t size, std::span<const std::uint8_t> rgba) {
 
 std::string make_icon_file(std::span<const std::uint32_t> sizes) {
   std::vector<std::string> images;
-  for (std::uint32_t size : sizes) images.push_back(encode_png(size, draw_mark(size)));
+  for (std::uint32_t size : sizes) images.push_back(encode_png(size, draw_product_mark(size)));
   // ICONDIR, one ICONDIRENTRY per image, then the images.
   std::string ico;
   put_u16_le(ico, 0);

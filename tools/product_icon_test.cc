@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/product_mark.h"
+
 namespace zolvi::tools {
 namespace {
 
@@ -57,21 +59,7 @@ TEST(ProductIcon, HoldsSixPngImagesInTheGroupsOrder) {
     EXPECT_EQ(u32_be(png, 16), size);
     EXPECT_EQ(u32_be(png, 20), size);
     EXPECT_EQ(png.substr(24, 2), std::string("\x08\x06", 2)) << "8-bit RGBA";
-    EXPECT_EQ(decode(png, size), draw_mark(size)) << size;
-  }
-}
-
-TEST(ProductIcon, IsARedBadgeWithAWhiteZOnNothing) {
-  for (std::uint32_t size : kIconSizes) {
-    const std::vector<std::uint8_t> rgba = draw_mark(size);
-    auto pixel = [&](double u, double v) {
-      const std::size_t at =
-          (static_cast<std::size_t>(v * size) * size + static_cast<std::size_t>(u * size)) * 4;
-      return std::vector<std::uint8_t>(rgba.begin() + at, rgba.begin() + at + 4);
-    };
-    EXPECT_EQ(pixel(0, 0)[3], 0) << size << ": a corner is transparent";
-    EXPECT_EQ(pixel(0.5, 0.9), (std::vector<std::uint8_t>{0xa5, 0x2a, 0x2a, 0xff})) << size << ": the badge";
-    EXPECT_EQ(pixel(0.5, 9.5 / 32), (std::vector<std::uint8_t>{0xff, 0xff, 0xff, 0xff})) << size << ": the Z";
+    EXPECT_EQ(decode(png, size), draw_product_mark(size)) << size;
   }
 }
 

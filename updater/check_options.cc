@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "base/strings.h"
-#include "updater/http_client.h"
+#include "updater/header_rules.h"
 #include "updater/json_expect.h"
 
 namespace zolvi::updater {

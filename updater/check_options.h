@@ -1,6 +1,6 @@
 // The page's options for one update check: extra request headers, a time
 // limit, a proxy, a target word in place of the system word, and whether older
-// releases count. Plain values, read once per check on its own thread.
+// releases count. Plain values, read once per check when its call arrives.
 #pragma once
 
 #include <chrono>

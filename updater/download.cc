@@ -3,9 +3,12 @@
 #include <utility>
 
 #include "base/http_status.h"
+#include "updater/header_rules.h"
 #include "updater/http_client.h"
 #include "updater/minisign.h"
 #include "updater/package_buffer.h"
+#include "updater/routed_request.h"
+#include "updater/signed_release.h"
 #include "updater/transport.h"
 
 namespace zolvi::updater {
@@ -119,31 +122,23 @@ struct Incoming {
 }  // namespace
 
 Status verify_release(const ReleaseHandle& release, const ReceivedPackage& package) {
-  return verify_signature(package.bytes.bytes(), release.signature, release.config.pubkey,
-                          package.digest ? &*package.digest : nullptr);
-}
-
-Result<ByteBuffer> download_release(const ReleaseHandle& release, const DownloadOptions& options,
-                                    const DownloadProgress& progress) {
-  auto client = HttpClient::create(
-      transport_options(release.config, release.proxy, options.timeout, options.limits, BodyKind::kPackage));
-  if (!client) return client.take_error();
-  Incoming incoming(release, options, progress);
-  auto head = (*client)->get(release.download_url, request_headers(release.headers), incoming.sink());
-  auto package = incoming.outcome(std::move(head), release.download_url);
-  if (!package) return package.take_error();
-  if (Status verified = verify_release(release, *package); !verified) return verified.take_error();
-  return std::move(package->bytes);
+  auto comment = verify_signature(package.bytes.bytes(), release.signature, release.config.pubkey,
+                                  package.digest ? &*package.digest : nullptr);
+  if (!comment) return comment.take_error();
+  // Only now is the comment the signer's: it binds the bytes to the release
+  // the reply offers them as.
+  return check_signed_release(*comment, release.version, release.download_url, release.config.signed_version);
 }
 
 void transfer_release_on(TransferLoop& loop, const ReleaseHandle& release, const DownloadOptions& options,
                          DownloadProgress progress, TransferDone done) {
-  auto client = HttpClient::create(
-      transport_options(release.config, release.proxy, options.timeout, options.limits, BodyKind::kPackage));
-  if (!client) return done(client.take_error());
+  HttpClientOptions transport =
+      transport_options(release.config, release.proxy, options.timeout, options.limits, BodyKind::kPackage);
+  if (transport.proxy && !HttpClient::usable_proxy(*transport.proxy))
+    return done(make_error(http_error_text(HttpErrorKind::kBuilder)));
   auto incoming = std::make_shared<Incoming>(release, options, std::move(progress));
-  HttpClient::start(
-      std::move(*client), loop, release.download_url, request_headers(release.headers), incoming->sink(),
+  start_routed(
+      loop, std::move(transport), release.download_url, request_headers(release.headers), incoming->sink(),
       [incoming, address = release.download_url, done = std::move(done)](Result<HttpResponseHead> head) {
         done(incoming->outcome(std::move(head), address));
       });

@@ -4,12 +4,12 @@
 //
 //   auto headers = read_download_headers(args["headers"]);    // the page's
 //   ReleaseHandle copy = stored;  copy.headers = *headers;
-//   auto bytes = download_release(copy, {.timeout = ...}, progress);
+//   transfer_release_on(loop, copy, {.timeout = ...}, progress, done);
+//   ... and in `done`, off the loop's thread:  verify_release(copy, *package)
 //
-// The package is held in memory (ByteBuffer) and comes back only when its
-// signature verified against the handle's configured key; a failed download
-// leaves nothing behind. Calls block on the network and belong on a thread of
-// their own. Failures are the texts the page sees.
+// The package is held in memory (ByteBuffer) and counts as the release's only
+// once its signature verified against the handle's configured key; a failed
+// download leaves nothing behind. Failures are the texts the page sees.
 #pragma once
 
 #include <chrono>
@@ -26,6 +26,7 @@
 #include "updater/byte_buffer.h"
 #include "updater/package_buffer.h"
 #include "updater/release_handle.h"
+#include "updater/transfer_loop.h"
 #include "updater/transport.h"
 
 namespace zolvi::updater {
@@ -56,28 +57,25 @@ std::string download_status_failure_text(int status);
 
 // Downloads `release.download_url` with `release.headers` (plus Accept
 // "application/octet-stream" unless one of them is an Accept header), the
-// updater's User-Agent and the handle's proxy and TLS settings, reporting
-// progress, then verifies the bytes against `release.signature` and the
-// configured public key. Fails with the HTTP client's texts, the status text
-// above (nothing read, nothing reported), "request or response body error for
-// url (...)" also when the package passes the ceiling, its announced length
-// or the memory the process can get (what arrived is freed before it
-// returns), or the signature check's texts (after on_finished).
-Result<ByteBuffer> download_release(const ReleaseHandle& release, const DownloadOptions& options,
-                                    const DownloadProgress& progress);
-
-// The transfer of download_release() without holding a thread while the
-// package arrives: the request goes through `loop`, `progress` is told on the
-// loop's thread, and `done` gets the package, not yet verified, or the
-// transfer's failure, once, on the loop's thread (or at once on the caller's
-// when the request cannot be made). What arrived is freed on a failure.
+// updater's User-Agent and the handle's proxy and TLS settings, without
+// holding a thread while the package arrives: the request goes through
+// `loop`, `progress` is told on the loop's thread, and `done` gets the
+// package, not yet verified, or the transfer's failure, once, on the loop's
+// thread (or at once on the caller's when the request cannot be made). Fails
+// with the HTTP client's texts, the status text above (nothing read, nothing
+// reported), or "request or response body error for url (...)" also when the
+// package passes the ceiling, its announced length or the memory the process
+// can get. What arrived is freed on a failure, before `done` runs.
 using TransferDone = std::function<void(Result<ReceivedPackage> unverified)>;
 void transfer_release_on(TransferLoop& loop, const ReleaseHandle& release, const DownloadOptions& options,
                          DownloadProgress progress, TransferDone done);
 
-// The second half of download_release(): the signature check of what
-// arrived, with the digest taken on the way in when there is one. Fails with
-// the signature check's texts.
+// The second half of a download: the signature check of what arrived against
+// `release.signature` and the configured public key, with the digest taken on
+// the way in when there is one, then the check of the signature's trusted
+// comment against the release (signed_release.h). Fails with the signature
+// check's texts, then check_signed_release()'s (after on_finished). A large
+// package keeps a processor busy for a while: not for the loop's thread.
 Status verify_release(const ReleaseHandle& release, const ReceivedPackage& package);
 
 }  // namespace zolvi::updater

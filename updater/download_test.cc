@@ -21,6 +21,7 @@
 #include "bridge/testing/test_support.h"
 #include "updater/download_payload.h"
 #include "updater/testing/minisign_tool.h"
+#include "updater/testing/run_to_end.h"
 #include "updater/testing/scratch_folder.h"
 #include "updater/testing/update_server.h"
 #include "updater/updater_plugin.h"
@@ -35,11 +36,15 @@ using testing::SignatureKind;
 using testing::SigningKey;
 using testing::UpdateServer;
 
+constexpr std::string_view kCheck = "plugin:updater|check";
 constexpr std::string_view kDownload = "plugin:updater|download";
 constexpr std::string_view kInstall = "plugin:updater|install";
 constexpr std::string_view kDownloadAndInstall = "plugin:updater|download_and_install";
 
 constexpr std::string_view kFinished = R"({"event":"Finished"})";
+// The trusted comment of the fixtures' signatures: the version the handles
+// offer.
+constexpr std::string_view kSignedComment = "version:0.3.0";
 constexpr std::string_view kVerificationFailed = "The signature verification failed";
 constexpr std::string_view kDifferentKey =
     "The signature was created with a different key than the one provided";
@@ -165,11 +170,12 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
 class Operations {
  public:
   explicit Operations(UpdaterOperationOptions options = {}, TransportLimits limits = {}) {
-    auto updater = std::make_shared<UpdaterContext>();
-    updater->limits = limits;
-    Status added = harness_.dispatcher->add(updater_operation_set(std::move(updater), std::move(options)));
-    EXPECT_TRUE(added.ok()) << added.error();
+    UpdaterContext updater;
+    updater.limits = limits;
+    add(updater, std::move(options));
   }
+  // The operations with `updater`'s settings, for a check among the calls.
+  explicit Operations(const UpdaterContext& updater) { add(updater, {}); }
 
   bridge::ResourceTable& table() { return *harness_.resources->for_webview("main"); }
 
@@ -177,7 +183,8 @@ class Operations {
   std::uint64_t send(std::string_view cmd, nlohmann::json args) {
     const std::uint64_t id = next_id_;
     next_id_ += 3;
-    if (cmd != kInstall) args["onEvent"] = "__CHANNEL__:" + std::to_string(id + 2);
+    if (cmd == kDownload || cmd == kDownloadAndInstall)
+      args["onEvent"] = "__CHANNEL__:" + std::to_string(id + 2);
     harness_.dispatcher->handle(bridge::testing::call_text(cmd, args, bridge::testing::kTestKey, id),
                                 harness_.caller(), harness_.loop.deliver());
     return id;
@@ -238,6 +245,12 @@ class Operations {
   }
 
  private:
+  void add(const UpdaterContext& updater, UpdaterOperationOptions options) {
+    Status added = harness_.dispatcher->add(
+        updater_operation_set(std::make_shared<UpdaterContext>(updater), std::move(options)));
+    EXPECT_TRUE(added.ok()) << added.error();
+  }
+
   bridge::testing::Harness harness_;
   std::uint64_t next_id_ = 10;
   std::set<std::size_t> taken_;  // delivered messages already given to a wait()
@@ -291,10 +304,12 @@ class Download : public ::testing::Test {
       setup_error_ = "cannot write " + package_file_;
       return;
     }
-    auto prehashed = key_->sign(package_, SignatureKind::kPrehashed, "zolvi 0.3.0");
-    auto legacy = key_->sign(package_, SignatureKind::kLegacy, "zolvi 0.3.0");
-    auto other = other_key->sign(package_, SignatureKind::kPrehashed, "zolvi 0.3.0");
-    auto empty = key_->sign({}, SignatureKind::kPrehashed);
+    // The version the handles offer, and no file: the packages sit under
+    // several addresses here.
+    auto prehashed = key_->sign(package_, SignatureKind::kPrehashed, kSignedComment);
+    auto legacy = key_->sign(package_, SignatureKind::kLegacy, kSignedComment);
+    auto other = other_key->sign(package_, SignatureKind::kPrehashed, kSignedComment);
+    auto empty = key_->sign({}, SignatureKind::kPrehashed, kSignedComment);
     for (auto* made : {&prehashed, &legacy, &other, &empty}) {
       if (!*made) {
         setup_error_ = made->error();
@@ -438,10 +453,76 @@ TEST_F(Download, VerifiesSignaturesTheMinisignToolMade) {
   }
 }
 
+// The trusted comment binds the package to the release the reply offers it
+// as: an older release's signed package offered as 0.3.0, or the package of
+// another build, is refused and nothing is kept or handed on. The comment is
+// read only once the signatures hold: an edited one fails their check first.
+TEST_F(Download, TheSignedCommentMustNameTheOfferedRelease) {
+  constexpr std::string_view kPath = "/releases/0.3.0/zolvi-0.3.0-setup.exe";
+  start({{{"path", std::string(kPath)}, {"file", package_file_}}});
+  const auto signed_with = [&](std::string_view comment, SignatureKind kind = SignatureKind::kPrehashed) {
+    auto signature = key_->sign(package_, kind, comment);
+    EXPECT_TRUE(signature.ok()) << signature.error();
+    return signature.ok() ? *signature : std::string();
+  };
+  const std::string older = signed_with("file:zolvi-0.1.0-setup.exe version:0.1.0");
+  const auto comment_line = [](std::string_view comment) {
+    return [comment](std::string) { return "trusted comment: " + std::string(comment); };
+  };
+  struct {
+    const char* name;
+    std::string signature;
+    SignedVersion rule;
+    std::string expected;  // empty: verified
+  } cases[] = {
+      {"as scripts/release signs it", signed_with("file:zolvi-0.3.0-setup.exe version:0.3.0"),
+       SignedVersion::kRequired, ""},
+      {"legacy, as scripts/release signs it",
+       signed_with("file:zolvi-0.3.0-setup.exe version:0.3.0", SignatureKind::kLegacy),
+       SignedVersion::kRequired, ""},
+      {"an older release's signature", older, SignedVersion::kRequired,
+       "The signature is for version 0.1.0, not 0.3.0"},
+      {"an older release's signature, the version not required", older, SignedVersion::kOptional,
+       "The signature is for version 0.1.0, not 0.3.0"},
+      {"the signature of the package build", signed_with("file:zolvi-0.3.0.msi version:0.3.0"),
+       SignedVersion::kRequired, "The signature is for the file zolvi-0.3.0.msi, not zolvi-0.3.0-setup.exe"},
+      {"minisign's own comment", signed_with(""), SignedVersion::kRequired,
+       "The signature does not name the release's version"},
+      {"minisign's own comment, the version not required", signed_with(""), SignedVersion::kOptional, ""},
+      {"an older release's comment edited to this version",
+       with_line(older, 2, comment_line("file:zolvi-0.3.0-setup.exe version:0.3.0")),
+       SignedVersion::kRequired, std::string(kVerificationFailed)},
+      {"this version's comment put on an older release's signature, the version not required",
+       with_line(older, 2, comment_line("version:0.3.0")), SignedVersion::kOptional,
+       std::string(kVerificationFailed)},
+      {"an older release's signature that does not verify", with_flipped_byte(older, 1, 40),
+       SignedVersion::kRequired, std::string(kVerificationFailed)},
+  };
+  for (const auto& c : cases) {
+    for (std::string_view operation : {kDownload, kDownloadAndInstall}) {
+      RecordingHandOff hand_off;
+      Operations operations({.hand_off = hand_off.function()});
+      ReleaseHandle handle = release(kPath, c.signature);
+      handle.config.signed_version = c.rule;
+      Outcome outcome = operations.call(operation, {{"rid", operations.add(std::move(handle))}});
+      ASSERT_FALSE(outcome.messages.empty()) << c.name;
+      EXPECT_EQ(outcome.messages.back(), kFinished) << c.name;
+      if (c.expected.empty()) {
+        EXPECT_TRUE(outcome.answer.resolved) << c.name << ", " << operation << ": " << outcome;
+        EXPECT_EQ(payloads(operations) + hand_off.handed().size(), 1u) << c.name << ", " << operation;
+      } else {
+        EXPECT_EQ(outcome.answer, rejected(c.expected)) << c.name << ", " << operation;
+        EXPECT_EQ(payloads(operations), 0u) << c.name << ", " << operation << ": nothing of it is kept";
+        EXPECT_TRUE(hand_off.handed().empty()) << c.name << ", " << operation << ": nothing is handed on";
+      }
+    }
+  }
+}
+
 TEST_F(Download, ReportsWhatTheServerSent) {
   const std::string body = "0123456789";
   auto ten_bytes = key_->sign(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()),
-                              SignatureKind::kPrehashed);
+                              SignatureKind::kPrehashed, kSignedComment);
   ASSERT_TRUE(ten_bytes.ok()) << ten_bytes.error();
   const auto raw = [&](std::string_view content_length) {
     return nlohmann::json{{"file", package_file_},
@@ -815,25 +896,25 @@ TEST_F(Download, ACertificateThatChangesAfterTheCheckFailsTheDownload) {
       UpdateServer::start({{{"path", "/check"}, {"json", reply}}}, UpdateServer::Proxy::kNone, 1000, port);
   ASSERT_TRUE(checked.ok()) << checked.error();
 
-  Operations operations;
-  auto app = std::make_shared<UpdaterContext>();
+  UpdaterContext app;
   auto config = read_updater_config(
       {{"endpoints", {(*checked)->origin() + "/check"}}, {"pubkey", key_->public_key_base64()}});
   ASSERT_TRUE(config.ok()) << config.error();
-  app->config = std::move(*config);
-  app->version = *Version::parse("0.2.0");
-  app->name = "Zolvi";
-  app->executable_path = [] { return Result<std::string>(std::string("/opt/zolvi/zolvi")); };
-  auto found = check_for_update(*app, nlohmann::json::object(), operations.table());
-  ASSERT_TRUE(found.ok()) << found.error();
-  ASSERT_TRUE(found->is_object()) << found->dump();
+  app.config = std::move(*config);
+  app.version = *Version::parse("0.2.0");
+  app.name = "Zolvi";
+  app.executable_path = [] { return Result<std::string>(std::string("/opt/zolvi/zolvi")); };
+  Operations operations(app);
+  Outcome found = operations.call(kCheck, nlohmann::json::object());
+  ASSERT_TRUE(found.answer.resolved) << found;
+  ASSERT_TRUE(found.answer.value.is_object()) << found;
 
   // The same address, now with a certificate of a CA the client does not trust.
   checked->reset();
   auto changed = UpdateServer::start({{{"path", "/pkg"}, {"file", package_file_}}},
                                      UpdateServer::Proxy::kNone, 1000, port, *other_ca);
   ASSERT_TRUE(changed.ok()) << changed.error();
-  Outcome outcome = operations.call(kDownload, {{"rid", (*found)["rid"]}});
+  Outcome outcome = operations.call(kDownload, {{"rid", found.answer.value["rid"]}});
   EXPECT_EQ(outcome.answer, rejected("error sending request for url (" + package_url + ")"));
   EXPECT_TRUE(outcome.messages.empty());
   EXPECT_FALSE((*changed)->next_request(std::chrono::milliseconds(500))) << "the server got a request";
@@ -952,8 +1033,10 @@ void download_beyond_memory(const std::string& address, const std::string& signa
   handle.signature = signature;
   handle.config.pubkey = key;
   std::uint64_t reported = 0;
-  auto bytes = download_release(
-      handle, {}, {.on_chunk = [&](std::size_t length, auto) { reported += length; }, .on_finished = {}});
+  TransferLoop transfers;
+  auto bytes = testing::download_to_end(
+      transfers, handle, {},
+      {.on_chunk = [&](std::size_t length, auto) { reported += length; }, .on_finished = {}});
   std::fprintf(stderr, "%s after %llu bytes\n", bytes ? "downloaded" : bytes.error().c_str(),
                static_cast<unsigned long long>(reported));
   std::_Exit(bytes ? 1 : 0);
@@ -966,39 +1049,6 @@ TEST_F(Download, APackageLargerThanTheProcessCanHoldEndsInTheBodyError) {
       download_beyond_memory(url("/huge"), base64::encode(prehashed_), key_->public_key_base64()),
       ::testing::ExitedWithCode(0),
       "request or response body error for url \\(https://127\\.0\\.0\\.1:[0-9]+/huge\\) after [0-9]+ bytes");
-}
-
-TEST(ContentLength, CountsOnlyAnUnsignedDecimalNumber) {
-  struct {
-    std::string_view value;
-    std::optional<std::uint64_t> expected;
-  } cases[] = {
-      {"1024", 1024},
-      {"+1024", 1024},
-      {"0", 0},
-      {"000123", 123},
-      {"18446744073709551615", 18446744073709551615ull},
-      {"18446744073709551616", std::nullopt},
-      {"99999999999999999999", std::nullopt},
-      {"-5", std::nullopt},
-      {"+", std::nullopt},
-      {"-", std::nullopt},
-      {"++5", std::nullopt},
-      {"1,024", std::nullopt},
-      {"1024, 1024", std::nullopt},
-      {"10\t24", std::nullopt},
-      {"\t", std::nullopt},
-      {"1024 ", std::nullopt},
-      {"", std::nullopt},
-      {"0x10", std::nullopt},
-      {"1e3", std::nullopt},
-      {"12\x80", std::nullopt},
-      {"\xEF\xBC\x91", std::nullopt},  // a full-width digit one
-      {std::string_view("1\0", 2), std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(parse_content_length(c.value), c.expected) << "\"" << c.value << "\"";
-  }
 }
 
 TEST(StatusFailure, NamesTheCodeAndItsStandardPhraseInBackticks) {

@@ -23,6 +23,11 @@ std::string random_folder_suffix() {
   return suffix;
 }
 
+bool is_random_folder_suffix(std::string_view suffix) {
+  return suffix.size() == kSuffixLength &&
+         suffix.find_first_not_of(kSuffixAlphabet) == std::string_view::npos;
+}
+
 Result<std::string> create_fresh_folder(const std::string& temp_root, std::string_view prefix,
                                         const std::function<std::string()>& draw_suffix) {
   for (int attempt = 0; attempt < kFolderNameAttempts; ++attempt) {

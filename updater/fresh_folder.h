@@ -19,6 +19,9 @@ inline constexpr int kFolderNameAttempts = 64;
 // system random source.
 std::string random_folder_suffix();
 
+// Whether `suffix` is one random_folder_suffix() could give.
+bool is_random_folder_suffix(std::string_view suffix);
+
 // Creates the private folder `prefix` + draw_suffix() inside `temp_root`,
 // drawing again while the name exists, at most kFolderNameAttempts times.
 // Returns its path.

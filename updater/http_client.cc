@@ -2,59 +2,51 @@
 
 #include <curl/curl.h>
 
-#include <atomic>
 #include <climits>
 #include <limits>
-#include <map>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "base/client_version.h"
 #include "base/strings.h"
 #include "platform/certificate_roots.h"
+#include "platform/system_proxy.h"
+#include "updater/header_rules.h"
 #include "updater/response_head_lines.h"
 
 namespace zolvi::updater {
 namespace {
 
-bool is_token_char(unsigned char c) {
-  if (c >= '0' && c <= '9') return true;
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-  switch (c) {
-    case '!':
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '\'':
-    case '*':
-    case '+':
-    case '-':
-    case '.':
-    case '^':
-    case '_':
-    case '`':
-    case '|':
-    case '~':
+// The sign-in schemes libcurl may answer a proxy with, with the user's own
+// credentials.
+unsigned long integrated_proxy_auth() {
+  switch (platform::integrated_proxy_sign_in()) {
+    case platform::ProxySignIn::kNegotiate:
+      return CURLAUTH_NEGOTIATE;
+    case platform::ProxySignIn::kNegotiateOrNtlm:
+      return CURLAUTH_NEGOTIATE | CURLAUTH_NTLM;
+  }
+  return CURLAUTH_NEGOTIATE;
+}
+
+// Whether a request through a proxy failed at the proxy, so that another
+// route may get through: it could not be found or reached, it would not open
+// the way to the server (any answer to CONNECT but success or a request to
+// sign in), or a SOCKS or TLS exchange with it failed.
+bool failed_at_proxy(CURL* curl, CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_PROXY:
       return true;
     default:
-      return false;
+      break;
   }
-}
-
-bool is_usable_proxy(const Url& proxy) {
-  static constexpr std::string_view kSchemes[] = {"http", "https", "socks4", "socks4a", "socks5", "socks5h"};
-  bool known = false;
-  for (std::string_view scheme : kSchemes) known = known || proxy.scheme() == scheme;
-  return known && proxy.host() && !proxy.host()->empty();
-}
-
-// libcurl must be set up once per process before handles are made; doing it
-// lazily here keeps that out of every caller's hands.
-void global_init_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  long connect_code = 0;
+  curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connect_code);
+  if (connect_code >= 300 && connect_code != 407) return true;
+  curl_off_t connected_after = 0;
+  curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected_after);
+  return code == CURLE_OPERATION_TIMEDOUT && connected_after == 0;
 }
 
 struct CurlSlist {
@@ -78,6 +70,8 @@ struct Transfer {
   bool stopped = false;                    // the sink asked to drop the rest
   bool redirecting = false;                // the last complete head was a redirect
   bool too_long = false;                   // the body passed its ceiling or its announced length
+  bool through_proxy = false;              // the request goes through a proxy of the caller's
+  bool proxy_refused = false;              // the last complete head was the proxy's 407
   HttpResponseHead head;                   // the final response's, once delivered
   std::optional<std::uint64_t> announced;  // the final response's Content-Length
   std::uint64_t received = 0;              // body bytes handed to the sink
@@ -125,6 +119,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
     case HeadLine::kStatusLine:
       // A new response begins: an interim one, a redirect or the final one.
       transfer->redirecting = false;
+      transfer->proxy_refused = false;
       return length;
     case HeadLine::kField:
       return length;
@@ -134,6 +129,12 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
   long status = 0;
   curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200) return length;  // interim response; the real one follows
+  if (status == 407 && transfer->through_proxy) {
+    // The proxy's, not the server's: libcurl signs in and asks again if it
+    // can, and otherwise the request failed.
+    transfer->proxy_refused = true;
+    return length;
+  }
   bool has_location = false;
   for (const HttpHeader& header : transfer->headers) {
     has_location = has_location || ascii_iequals(header.name, "location");
@@ -149,6 +150,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   auto* transfer = static_cast<Transfer*>(user);
   std::size_t length = size * count;
   if (transfer->stopped) return 0;
+  if (transfer->proxy_refused) return length;  // the proxy's own page
   if (!transfer->head_delivered && !transfer->deliver_head()) return 0;
   // What would pass the ceiling never reaches the sink: the caller holds no
   // more than the ceiling at any time.
@@ -163,46 +165,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 }  // namespace
 
-HttpHeaders with_default_accept(HttpHeaders headers, std::string_view accept) {
-  for (const HttpHeader& header : headers) {
-    if (ascii_iequals(header.name, "accept")) return headers;
-  }
-  headers.push_back(HttpHeader{"Accept", std::string(accept)});
-  return headers;
-}
-
-bool is_valid_header_name(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name) {
-    if (!is_token_char(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
-bool is_valid_header_value(std::string_view value) {
-  for (char c : value) {
-    auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
-  }
-  return true;
-}
-
-std::optional<std::uint64_t> parse_content_length(std::string_view value) {
-  for (char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte != '\t' && (byte < 0x21 || byte > 0x7E)) return std::nullopt;
-  }
-  if (value.starts_with('+')) value.remove_prefix(1);
-  if (value.empty()) return std::nullopt;
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t length = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (length > (kMax - digit) / 10) return std::nullopt;
-    length = length * 10 + digit;
-  }
-  return length;
+void HttpClient::global_init_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 std::string_view updater_user_agent() { return settings::kUpdaterUserAgent; }
@@ -249,8 +214,15 @@ HttpClient::HttpClient(HttpClientOptions options, std::unique_ptr<Handle> handle
 
 HttpClient::~HttpClient() = default;
 
+bool HttpClient::usable_proxy(const Url& proxy) {
+  static constexpr std::string_view kSchemes[] = {"http", "https", "socks4", "socks4a", "socks5", "socks5h"};
+  bool known = false;
+  for (std::string_view scheme : kSchemes) known = known || proxy.scheme() == scheme;
+  return known && proxy.host() && !proxy.host()->empty();
+}
+
 Result<std::unique_ptr<HttpClient>> HttpClient::create(HttpClientOptions options) {
-  if (options.proxy && !is_usable_proxy(*options.proxy))
+  if (options.proxy && !usable_proxy(*options.proxy))
     return make_error(http_error_text(HttpErrorKind::kBuilder));
 
   global_init_once();
@@ -304,8 +276,25 @@ Result<std::unique_ptr<HttpClient>> HttpClient::create(HttpClientOptions options
 
   if (options.proxy) {
     set(curl_easy_setopt(curl, CURLOPT_PROXY, options.proxy->href().c_str()));
+    // libcurl's own default for a proxy's port is 1080 whatever the scheme,
+    // and the URL parser leaves the default port of http and https out.
+    if (auto port = options.proxy->port_or_default())
+      set(curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(*port)));
     // The chosen proxy serves every address, whatever NO_PROXY says.
     set(curl_easy_setopt(curl, CURLOPT_NOPROXY, ""));
+    if (options.proxy->username().empty()) {
+      // A proxy that asks who is there gets the user's own sign-in; the
+      // empty name and password tell libcurl to take the system's.
+      set(curl_easy_setopt(curl, CURLOPT_PROXYAUTH, integrated_proxy_auth()));
+      set(curl_easy_setopt(curl, CURLOPT_PROXYUSERPWD, ":"));
+    } else {
+      // The name and password in the proxy's address, in the safest way the
+      // proxy offers.
+      set(curl_easy_setopt(curl, CURLOPT_PROXYAUTH, CURLAUTH_ANY));
+    }
+  } else if (options.proxy_environment == ProxyEnvironment::kIgnore) {
+    // An empty proxy tells libcurl to use none, whatever *_proxy says.
+    set(curl_easy_setopt(curl, CURLOPT_PROXY, ""));
   }
   if (!ok) return make_error(http_error_text(HttpErrorKind::kBuilder));
   return std::unique_ptr<HttpClient>(new HttpClient(std::move(options), std::move(handle)));
@@ -320,20 +309,13 @@ struct HttpClient::Pending {
   ResponseSink sink;
   CurlSlist lines;
   Transfer transfer;
-  char detail[CURL_ERROR_SIZE] = {};
 };
 
-Result<std::unique_ptr<HttpClient::Pending>> HttpClient::prepare(const Url& url, const HttpHeaders& headers,
-                                                                 ResponseSink sink) {
-  last_detail_.clear();
-  if (url.scheme() != "http" && url.scheme() != "https") {
-    last_detail_ = "the address is not http or https";
+Status HttpClient::prepare(const Url& url, const HttpHeaders& headers, ResponseSink sink) {
+  if (url.scheme() != "http" && url.scheme() != "https")
     return make_error(http_error_text(HttpErrorKind::kBuilder, &url));
-  }
-  if (options_.timeout && options_.timeout->count() <= 0) {
-    last_detail_ = "the time limit is zero";
+  if (options_.timeout && options_.timeout->count() <= 0)
     return make_error(http_error_text(HttpErrorKind::kRequest, &url));
-  }
 
   auto pending = std::make_unique<Pending>(url, std::move(sink));
   for (const HttpHeader& header : headers) {
@@ -348,7 +330,7 @@ Result<std::unique_ptr<HttpClient::Pending>> HttpClient::prepare(const Url& url,
   transfer.curl = curl;
   transfer.sink = &pending->sink;
   transfer.max_body_bytes = options_.max_body_bytes;
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, pending->detail);
+  transfer.through_proxy = options_.proxy.has_value();
   curl_easy_setopt(curl, CURLOPT_URL, pending->url.href().c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, pending->lines.list);
@@ -356,24 +338,26 @@ Result<std::unique_ptr<HttpClient::Pending>> HttpClient::prepare(const Url& url,
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  return pending;
+  pending_ = std::move(pending);
+  return {};
 }
 
-Result<HttpResponseHead> HttpClient::finish(Pending& pending, int result) {
+Result<HttpResponseHead> HttpClient::finish(int result) {
   const auto code = static_cast<CURLcode>(result);
   CURL* curl = handle_->curl;
-  const Url& url = pending.url;
-  Transfer& transfer = pending.transfer;
+  // The request ends here, whatever its outcome.
+  const std::unique_ptr<Pending> pending = std::move(pending_);
+  const Url& url = pending->url;
+  Transfer& transfer = pending->transfer;
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  if (code == CURLE_OK && transfer.proxy_refused)
+    return make_error(http_error_text(HttpErrorKind::kRequest, &url));
   if (code == CURLE_OK && !transfer.head_delivered) transfer.deliver_head();
   if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stopped)) return std::move(transfer.head);
 
-  last_detail_ = pending.detail[0] ? pending.detail : curl_easy_strerror(code);
-  if (transfer.too_long) {
-    last_detail_ = "the body is longer than its ceiling or its announced length";
-    return make_error(http_error_text(HttpErrorKind::kBody, &url));
-  }
+  if (options_.proxy && options_.on_proxy_unreachable && failed_at_proxy(curl, code))
+    options_.on_proxy_unreachable();
+  if (transfer.too_long) return make_error(http_error_text(HttpErrorKind::kBody, &url));
   switch (code) {
     case CURLE_TOO_MANY_REDIRECTS:
     case CURLE_UNSUPPORTED_PROTOCOL:  // a redirect to a scheme other than http(s)
@@ -389,139 +373,6 @@ Result<HttpResponseHead> HttpClient::finish(Pending& pending, int result) {
       http_error_text(transfer.head_delivered ? HttpErrorKind::kBody : HttpErrorKind::kRequest, &url));
 }
 
-Result<HttpResponseHead> HttpClient::get(const Url& url, const HttpHeaders& headers,
-                                         const ResponseSink& sink) {
-  auto pending = prepare(url, headers, sink);
-  if (!pending) return pending.take_error();
-  return finish(**pending, curl_easy_perform(handle_->curl));
-}
-
-struct TransferLoop::Entry {
-  std::unique_ptr<HttpClient> client;
-  std::unique_ptr<HttpClient::Pending> pending;
-  HttpClient::Done done;
-};
-
-struct TransferLoop::State {
-  CURLM* multi = nullptr;
-  std::mutex mutex;
-  bool stopping = false;                        // under mutex
-  std::vector<std::unique_ptr<Entry>> joining;  // under mutex: added, not yet given to libcurl
-  std::thread thread;                           // started with the first request
-  std::atomic<std::size_t> running{0};
-  std::map<CURL*, std::unique_ptr<Entry>> active;  // the loop's thread only
-
-  void run() {
-    for (;;) {
-      std::vector<std::unique_ptr<Entry>> joined;
-      {
-        std::lock_guard lock(mutex);
-        if (stopping) return;
-        joined.swap(joining);
-      }
-      for (auto& entry : joined) {
-        CURL* easy = entry->client->handle_->curl;
-        if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-          end(std::move(entry), CURLE_FAILED_INIT);
-          continue;
-        }
-        active.emplace(easy, std::move(entry));
-      }
-      int still_running = 0;
-      curl_multi_perform(multi, &still_running);
-      int left = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        CURL* easy = message->easy_handle;
-        const CURLcode code = message->data.result;
-        curl_multi_remove_handle(multi, easy);
-        auto found = active.find(easy);
-        if (found == active.end()) continue;
-        std::unique_ptr<Entry> entry = std::move(found->second);
-        active.erase(found);
-        end(std::move(entry), code);
-      }
-      // Wakes for the network, for a request added or the loop ending, and
-      // at least once a second for libcurl's own time limits.
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    }
-  }
-
-  void end(std::unique_ptr<Entry> entry, CURLcode code) {
-    Result<HttpResponseHead> result = entry->client->finish(*entry->pending, code);
-    HttpClient::Done done = std::move(entry->done);
-    // The client goes first: `done` may start the next request.
-    entry.reset();
-    running.fetch_sub(1);
-    if (done) done(std::move(result));
-  }
-};
-
-TransferLoop::TransferLoop() : state_(std::make_unique<State>()) {
-  global_init_once();
-  state_->multi = curl_multi_init();
-}
-
-TransferLoop::~TransferLoop() {
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->stopping = true;
-  }
-  if (state_->multi) curl_multi_wakeup(state_->multi);
-  if (state_->thread.joinable()) state_->thread.join();
-  for (auto& [easy, entry] : state_->active) curl_multi_remove_handle(state_->multi, easy);
-  state_->active.clear();
-  state_->joining.clear();
-  if (state_->multi) curl_multi_cleanup(state_->multi);
-}
-
-std::size_t TransferLoop::running() const { return state_->running.load(); }
-
-bool TransferLoop::add(std::unique_ptr<Entry> entry) {
-  {
-    std::lock_guard lock(state_->mutex);
-    if (state_->stopping || !state_->multi) return false;
-    if (!state_->thread.joinable()) {
-      try {
-        state_->thread = std::thread([state = state_.get()] { state->run(); });
-      } catch (const std::system_error&) {
-        return false;
-      }
-    }
-    state_->running.fetch_add(1);
-    state_->joining.push_back(std::move(entry));
-  }
-  curl_multi_wakeup(state_->multi);
-  return true;
-}
-
-void HttpClient::start(std::unique_ptr<HttpClient> client, TransferLoop& loop, const Url& url,
-                       const HttpHeaders& headers, ResponseSink sink, Done done) {
-  auto pending = client->prepare(url, headers, std::move(sink));
-  if (!pending) return done(pending.take_error());
-  Done fallback = done;  // for when no thread can carry the request
-  auto entry = std::make_unique<TransferLoop::Entry>(
-      TransferLoop::Entry{std::move(client), std::move(*pending), std::move(done)});
-  if (!loop.add(std::move(entry))) fallback(make_error(http_error_text(HttpErrorKind::kBuilder, &url)));
-}
-
-Result<HttpResponse> HttpClient::get(const Url& url, const HttpHeaders& headers) {
-  HttpResponse response;
-  ResponseSink sink{
-      .on_head =
-          [&response](const HttpResponseHead& head) {
-            response.head = head;
-            return BodyAction::kContinue;
-          },
-      .on_chunk =
-          [&response](std::string_view chunk) {
-            response.body.append(chunk);
-            return BodyAction::kContinue;
-          },
-  };
-  auto head = get(url, headers, sink);
-  if (!head) return head.take_error();
-  return response;
-}
+void* HttpClient::easy_handle() const { return handle_->curl; }
 
 }  // namespace zolvi::updater

@@ -1,7 +1,7 @@
-// The updater's HTTP client: one GET at a time over libcurl, with the request
-// headers in the order given, the updater's User-Agent, an optional time limit
-// for the whole exchange (body included), an optional proxy for every scheme
-// and the two TLS switches. The body is streamed to a callback.
+// The updater's HTTP client: one GET per client over libcurl, with the
+// request headers in the order given, the updater's User-Agent, an optional
+// time limit for the whole exchange (body included), an optional proxy for
+// every scheme and the two TLS switches. The body is streamed to a callback.
 //
 // Trust: the system's certificate roots, or, as OpenSSL-based tools do, the
 // file named by SSL_CERT_FILE and (on Linux) the folder named by SSL_CERT_DIR
@@ -12,23 +12,18 @@
 // "error sending request for url (<address>)" when no response arrived
 // (connection, TLS, time limit), "error following redirect for url (...)",
 // "request or response body error for url (...)" when the body broke off.
-// libcurl's own description of the last failure is kept in last_detail() for
-// diagnostics and is never part of those texts.
 //
-// A client is used by one thread at a time; it may be made on one thread and
-// used on another. get() blocks the calling thread; start() hands the request
-// to a TransferLoop, which carries any number of them on one thread.
+// A client is made on any thread and carries one request, which
+// TransferLoop::start (transfer_loop.h) hands to the loop's thread.
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/http_header.h"
 #include "base/result.h"
@@ -36,25 +31,9 @@
 
 namespace zolvi::updater {
 
-// True for an RFC 7230 token: one or more of the letters, digits and
-// "!#$%&'*+-.^_`|~".
-bool is_valid_header_name(std::string_view name);
-// True when no byte is a control character other than horizontal tab
-// (bytes 0-8, 10-31 and 127 are refused).
-bool is_valid_header_value(std::string_view value);
-
-// `headers` with Accept `accept` at the end, unless one of them is an
-// Accept header already (in any spelling).
-HttpHeaders with_default_accept(HttpHeaders headers, std::string_view accept);
-
 // The updater's product token and version, "zolvi-updater/0.2.0": sent with
 // every request of the check and of the download.
 std::string_view updater_user_agent();
-
-// The announced body length from a Content-Length value: visible ASCII or
-// tabs only, an optional "+", then decimal digits that fit 64 bits. Anything
-// else (a lone sign, "-", ",", a tab among the digits, an empty value) is none.
-std::optional<std::uint64_t> parse_content_length(std::string_view value);
 
 // The slowest a transfer may run: less than `bytes_per_second`, measured by
 // libcurl over its last few seconds, for a whole `window` ends it.
@@ -65,6 +44,7 @@ struct RateFloor {
 
 enum class CertificateCheck { kOn, kOff };
 enum class HostnameCheck { kOn, kOff };
+enum class ProxyEnvironment { kRead, kIgnore };
 
 struct HttpClientOptions {
   std::string user_agent{updater_user_agent()};
@@ -82,7 +62,19 @@ struct HttpClientOptions {
   // the sink. Either way with the body error. None: no ceiling.
   std::optional<std::uint64_t> max_body_bytes;
   // Used for every scheme: http, https, socks4, socks4a, socks5 or socks5h.
+  // One that asks for a sign-in (407) gets the user's own through the system
+  // (Negotiate; on Windows NTLM too), or the name and password its address
+  // holds; when it refuses them, or the system has none, the request fails
+  // with "error sending request".
   std::optional<Url> proxy;
+  // Without `proxy`: whether libcurl takes one from the *_proxy variables
+  // (kRead) or goes straight to the server (kIgnore).
+  ProxyEnvironment proxy_environment = ProxyEnvironment::kRead;
+  // Told on the thread that ends a request through `proxy`, before its
+  // failure is handed on, when it failed at the proxy (not found, not
+  // reached, no way through to the server; not when it asked for a sign-in),
+  // so that the caller may try another route.
+  std::function<void()> on_proxy_unreachable;
   CertificateCheck certificate_check = CertificateCheck::kOn;
   HostnameCheck hostname_check = HostnameCheck::kOn;
 };
@@ -107,12 +99,6 @@ struct ResponseSink {
   std::function<BodyAction(std::string_view chunk)> on_chunk;
 };
 
-// A whole response, for callers that want the body in one piece.
-struct HttpResponse {
-  HttpResponseHead head;
-  std::string body;
-};
-
 enum class HttpErrorKind {
   kBuilder,   // "builder error"
   kRequest,   // "error sending request"
@@ -125,58 +111,16 @@ enum class HttpErrorKind {
 // given.
 std::string http_error_text(HttpErrorKind kind, const Url* url = nullptr);
 
-// One thread that carries every request started with HttpClient::start, all
-// at once, over libcurl's multi interface: three hundred checks waiting on a
-// server that never answers hold this one thread, not three hundred, and a
-// stalled one delays no other. The sinks and the `done` callbacks run on this
-// thread and must not block it. The thread starts with the first request.
-// Destroying the loop (on any other thread) ends its thread and drops the
-// requests still running: their `done` never runs.
-class TransferLoop {
- public:
-  TransferLoop();
-  ~TransferLoop();
-  TransferLoop(const TransferLoop&) = delete;
-  TransferLoop& operator=(const TransferLoop&) = delete;
-
-  // How many requests it carries now. Any thread.
-  std::size_t running() const;
-
- private:
-  friend class HttpClient;
-  struct Entry;
-  struct State;
-  // False when no thread could be started for it.
-  bool add(std::unique_ptr<Entry> entry);
-  std::unique_ptr<State> state_;
-};
-
 class HttpClient {
  public:
   // Fails with "builder error" for a proxy that is not usable (a scheme other
   // than those above, or no host) or when libcurl cannot make a handle.
   static Result<std::unique_ptr<HttpClient>> create(HttpClientOptions options);
+  // Whether create() takes `proxy` (a scheme above and a host).
+  static bool usable_proxy(const Url& proxy);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
-
-  // Sends a GET without a body and streams the response to `sink`. Any status
-  // is a success; failures are the texts above. An address that is not http
-  // or https fails with "builder error for url (...)".
-  Result<HttpResponseHead> get(const Url& url, const HttpHeaders& headers, const ResponseSink& sink);
-
-  // get() with the whole body collected.
-  Result<HttpResponse> get(const Url& url, const HttpHeaders& headers);
-
-  // get() on `loop`: returns at once, and `done` receives what get() would
-  // have returned, on the loop's thread (at once on the caller's when the
-  // request cannot be made). `client` is kept until then.
-  using Done = std::function<void(Result<HttpResponseHead> head)>;
-  static void start(std::unique_ptr<HttpClient> client, TransferLoop& loop, const Url& url,
-                    const HttpHeaders& headers, ResponseSink sink, Done done);
-
-  // libcurl's description of the last failure, for logs and tests.
-  const std::string& last_detail() const { return last_detail_; }
 
  private:
   friend class TransferLoop;
@@ -185,13 +129,21 @@ class HttpClient {
   explicit HttpClient(HttpClientOptions options, std::unique_ptr<Handle> handle);
 
   // The two halves of a request around libcurl's work: set the handle up for
-  // it, and read what came of it (`code` is libcurl's result).
-  Result<std::unique_ptr<Pending>> prepare(const Url& url, const HttpHeaders& headers, ResponseSink sink);
-  Result<HttpResponseHead> finish(Pending& pending, int code);
+  // it, and read what came of it (`code` is libcurl's result). In between,
+  // libcurl performs the request on easy_handle() (its CURL*).
+  Status prepare(const Url& url, const HttpHeaders& headers, ResponseSink sink);
+  Result<HttpResponseHead> finish(int code);
+  void* easy_handle() const;
+
+  // libcurl must be set up once per process before handles are made; the
+  // client and the loop do it on first use, out of every caller's hands.
+  static void global_init_once();
 
   HttpClientOptions options_;
+  // Between prepare() and finish(); declared before the handle, which points
+  // into it, so that the handle goes first.
+  std::unique_ptr<Pending> pending_;
   std::unique_ptr<Handle> handle_;
-  std::string last_detail_;
 };
 
 }  // namespace zolvi::updater

@@ -1,10 +1,20 @@
 #include "updater/http_client.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <future>
 
+#include "updater/testing/run_to_end.h"
 #include "updater/testing/update_server.h"
+#include "updater/transfer_loop.h"
 
 namespace zolvi::updater {
 namespace {
@@ -25,37 +35,46 @@ std::unique_ptr<HttpClient> client(HttpClientOptions options = {}) {
   return std::move(made).value();
 }
 
+// `client`'s GET of `url` on a transfer loop, as the updater sends every
+// request, waited for.
+Result<HttpResponseHead> get(std::unique_ptr<HttpClient> client, const Url& url, const HttpHeaders& headers,
+                             ResponseSink sink) {
+  TransferLoop transfers;
+  return testing::run_to_end<HttpResponseHead>([&](TransferLoop::Done done) {
+    transfers.start(std::move(client), url, headers, std::move(sink), std::move(done));
+  });
+}
+
+// A response with its body collected.
+struct Response {
+  HttpResponseHead head;
+  std::string body;
+};
+
+Result<Response> get(std::unique_ptr<HttpClient> client, const Url& url, const HttpHeaders& headers) {
+  Response response;
+  ResponseSink sink{
+      .on_head =
+          [&response](const HttpResponseHead& head) {
+            response.head = head;
+            return BodyAction::kContinue;
+          },
+      .on_chunk =
+          [&response](std::string_view chunk) {
+            response.body.append(chunk);
+            return BodyAction::kContinue;
+          },
+  };
+  auto head = get(std::move(client), url, headers, std::move(sink));
+  if (!head) return head.take_error();
+  return response;
+}
+
 std::unique_ptr<UpdateServer> server(const nlohmann::json& rules,
                                      UpdateServer::Proxy proxy = UpdateServer::Proxy::kNone) {
   auto started = UpdateServer::start(rules, proxy);
   EXPECT_TRUE(started.ok()) << started.error();
   return started.ok() ? std::move(started).value() : nullptr;
-}
-
-TEST(HttpHeaderRules, NamesAreTokensAndValuesHaveNoControlCharacters) {
-  struct Case {
-    std::string text;
-    bool valid_name;
-    bool valid_value;
-  } cases[] = {
-      {"Accept", true, true},
-      {"x-custom_header.1!#$%&'*+^`|~", true, true},
-      {"", false, true},
-      {"two words", false, true},
-      {"colon:", false, true},
-      {"tab\there", false, true},
-      {"line\nfeed", false, false},
-      {"carriage\rreturn", false, false},
-      {std::string("nul\0byte", 8), false, false},
-      {"del\x7f", false, false},
-      {"\x01", false, false},
-      {"caf\xc3\xa9", false, true},
-      {"(parens)", false, true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(is_valid_header_name(c.text), c.valid_name) << "name: " << c.text;
-    EXPECT_EQ(is_valid_header_value(c.text), c.valid_value) << "value: " << c.text;
-  }
 }
 
 TEST(HttpErrorText, IsTheKindFollowedByTheAddressWhenThereIsOne) {
@@ -89,9 +108,8 @@ TEST(HttpClient, SendsHeadersInOrderAndReadsTheWholeResponse) {
                           {"contentType", "text/plain"},
                           {"headers", {{"X-Reply", "yes"}}}}});
   ASSERT_TRUE(updates);
-  auto response =
-      client()->get(url(updates->origin() + "/hello"),
-                    {{"x-first", "1"}, {"Accept", "text/plain"}, {"x-empty", ""}, {"x-last", "a\tb"}});
+  auto response = get(client(), url(updates->origin() + "/hello"),
+                      {{"x-first", "1"}, {"Accept", "text/plain"}, {"x-empty", ""}, {"x-last", "a\tb"}});
   ASSERT_TRUE(response.ok()) << response.error();
   EXPECT_EQ(response->head.status, 201);
   EXPECT_EQ(response->body, "hello there");
@@ -136,7 +154,7 @@ TEST(HttpClient, StreamsTheBodyAndStopsWhenTheSinkSaysSo) {
             return BodyAction::kStop;
           },
   };
-  auto head = client()->get(url(updates->origin() + "/big"), {}, sink);
+  auto head = get(client(), url(updates->origin() + "/big"), {}, sink);
   ASSERT_TRUE(head.ok()) << head.error();
   EXPECT_EQ(head->status, 200);
   EXPECT_EQ(heads, 1);
@@ -147,7 +165,7 @@ TEST(HttpClient, StreamsTheBodyAndStopsWhenTheSinkSaysSo) {
 TEST(HttpClient, FollowsARedirect) {
   auto updates = server({{{"path", "/old"}, {"redirect", "/new"}}, {{"path", "/new"}, {"body", "moved"}}});
   ASSERT_TRUE(updates);
-  auto response = client()->get(url(updates->origin() + "/old"), {});
+  auto response = get(client(), url(updates->origin() + "/old"), {});
   ASSERT_TRUE(response.ok()) << response.error();
   EXPECT_EQ(response->head.status, 200);
   EXPECT_EQ(response->body, "moved");
@@ -188,10 +206,9 @@ TEST(HttpClient, FailuresCarryTheirTextAndTheAddress) {
   for (const Case& c : cases) {
     HttpClientOptions options;
     options.timeout = c.timeout;
-    auto http = client(options);
-    auto response = http->get(url(c.address), {});
+    auto response = get(client(options), url(c.address), {});
     ASSERT_FALSE(response.ok()) << c.address;
-    EXPECT_EQ(response.error(), c.text) << c.address << " (" << http->last_detail() << ")";
+    EXPECT_EQ(response.error(), c.text) << c.address;
   }
 }
 
@@ -201,7 +218,7 @@ TEST(HttpClient, RefusesAServerItsRootsDoNotVouchFor) {
   std::string test_ca = std::getenv("SSL_CERT_FILE");
   // The system's roots, which do not hold the test CA.
   ::setenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt", 1);
-  auto response = client()->get(url(updates->origin() + "/hello"), {});
+  auto response = get(client(), url(updates->origin() + "/hello"), {});
   ::setenv("SSL_CERT_FILE", test_ca.c_str(), 1);
   ASSERT_FALSE(response.ok());
   EXPECT_EQ(response.error(), "error sending request for url (" + updates->origin() + "/hello)");
@@ -218,7 +235,7 @@ TEST(HttpClient, TrustsTheCertificateFolderNamedBySslCertDir) {
   ASSERT_EQ(std::system(make.c_str()), 0) << make;
   ::unsetenv("SSL_CERT_FILE");
   ::setenv("SSL_CERT_DIR", folder.c_str(), 1);
-  auto response = client()->get(url(updates->origin() + "/hello"), {});
+  auto response = get(client(), url(updates->origin() + "/hello"), {});
   ::unsetenv("SSL_CERT_DIR");
   ::setenv("SSL_CERT_FILE", test_ca.c_str(), 1);
   ASSERT_TRUE(response.ok()) << response.error();
@@ -240,7 +257,7 @@ TEST(HttpClient, SendsEveryRequestThroughTheChosenProxy) {
   ASSERT_TRUE(updates);
   HttpClientOptions options;
   options.proxy = url(updates->proxy_origin());
-  auto response = client(options)->get(url(updates->origin() + "/via-proxy"), {});
+  auto response = get(client(options), url(updates->origin() + "/via-proxy"), {});
   ASSERT_TRUE(response.ok()) << response.error();
   EXPECT_EQ(response->body, "tunnelled");
   auto tunnel = updates->next_request();
@@ -253,9 +270,46 @@ TEST(HttpClient, SendsEveryRequestThroughTheChosenProxy) {
   // A proxy that refuses connections fails the request.
   RefusingPort refusing;
   options.proxy = url("http://127.0.0.1:" + std::to_string(refusing.port()));
-  auto refused = client(options)->get(url(updates->origin() + "/via-proxy"), {});
+  auto refused = get(client(options), url(updates->origin() + "/via-proxy"), {});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "error sending request for url (" + updates->origin() + "/via-proxy)");
+}
+
+}  // namespace
+}  // namespace zolvi::updater
+
+namespace zolvi::updater {
+namespace {
+
+// The URL parser leaves a scheme's default port out of the address, and
+// libcurl's own default for any proxy is 1080: an http proxy named without a
+// port must still be reached on 80.
+TEST(HttpClient, AnHttpProxyWithoutAPortIsReachedOnPort80) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  int on = 1;
+  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(80);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 4) != 0) {
+    ::close(listener);
+    GTEST_SKIP() << "cannot listen on 127.0.0.1:80 here (not root, or taken): " << std::strerror(errno);
+  }
+  HttpClientOptions options;
+  options.proxy = url("http://127.0.0.1");
+  TransferLoop transfers;
+  auto ended = std::make_shared<std::promise<bool>>();
+  transfers.start(client(options), url("https://127.0.0.1:1/"), {}, {},
+                  [ended](Result<HttpResponseHead> head) { ended->set_value(head.ok()); });
+  pollfd ready{listener, POLLIN, 0};
+  const bool reached = ::poll(&ready, 1, 20000) == 1;
+  if (reached) ::close(::accept(listener, nullptr, nullptr));  // and the request fails
+  ::close(listener);
+  EXPECT_TRUE(reached) << "no connection came to port 80";
+  EXPECT_EQ(ended->get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // installer arguments and the client's own arguments, runs the shell's
 // pre-exit clean-up, opens the installer and ends the process with status 0.
 //
-// Runs on the thread of the operation that called it. Returns only on a
+// Runs in the task of the operation that called it, and holds that worker of
+// the host's task queue until the setup program has started (Windows waits up
+// to 5 s for it, and however long an elevation prompt waits for the user); a
+// second hand-off holds its worker until the process ends. Returns only on a
 // failure, with the text the page receives (installer_placement.h lists
 // them); nothing has been cleaned up or started then. On success the process
 // is gone: every thread ends with it, and the runtime's browser, which is

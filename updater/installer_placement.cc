@@ -16,10 +16,11 @@ Result<PlacedInstaller> place_installer(std::span<const std::uint8_t> verified, 
   const std::string stem = std::string(product) + "-" + std::string(version);
   // A name with a separator or a Windows device name in it would put the
   // folder somewhere else than in `temp_root`.
-  if (!is_safe_file_name(stem + "-updater-A") || !is_safe_file_name(stem + "-installer.exe"))
+  const std::string folder_prefix = stem + std::string(kUpdaterFolderMark);
+  if (!is_safe_file_name(folder_prefix + "A") || !is_safe_file_name(stem + "-installer.exe"))
     return make_error("cannot name the installer after " + quote_path(stem));
 
-  auto folder = create_fresh_folder(temp_root, stem + "-updater-", random_folder_suffix);
+  auto folder = create_fresh_folder(temp_root, folder_prefix, random_folder_suffix);
   if (!folder) return folder.take_error();
   // A failed placement takes back the folder when nothing stayed in it (a
   // setup program or package that could not be written is removed again), so

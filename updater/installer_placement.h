@@ -17,6 +17,10 @@
 
 namespace zolvi::updater {
 
+// What stands between "<product>-<version>" and the random part in the name
+// of an updater folder.
+inline constexpr std::string_view kUpdaterFolderMark = "-updater-";
+
 // Places `verified` (see installer_format.h) under `temp_root`:
 // 1. creates the folder "<product>-<version>-updater-XXXXXX", X drawn at
 //    random from A-Z, a-z and 0-9, new and private to the user;

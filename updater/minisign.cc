@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/base64.h"
@@ -171,8 +172,9 @@ MinisignDigest MinisignHasher::final() {
   return digest;
 }
 
-Status verify_signature(std::span<const std::uint8_t> data, std::string_view signature_base64,
-                        std::string_view public_key_base64, const MinisignDigest* digest_of_data) {
+Result<std::string> verify_signature(std::span<const std::uint8_t> data, std::string_view signature_base64,
+                                     std::string_view public_key_base64,
+                                     const MinisignDigest* digest_of_data) {
   auto key = read_public_key(public_key_base64);
   if (!key) return key.take_error();
   auto signature = read_signature(signature_base64);
@@ -216,7 +218,7 @@ Status verify_signature(std::span<const std::uint8_t> data, std::string_view sig
                                   global_message.size(), key->key.data()) != 0) {
     return fail(kVerificationFailed);
   }
-  return {};
+  return std::move(signature->trusted_comment);
 }
 
 }  // namespace zolvi::updater

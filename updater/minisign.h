@@ -68,15 +68,17 @@ Result<MinisignPublicKey> read_public_key(std::string_view base64_text);
 // or "ED". Pure; any thread.
 Result<MinisignSignature> read_signature(std::string_view base64_text);
 
-// Succeeds when `signature_base64` is a signature by `public_key_base64` over
-// `data`. Reads the key, then the signature, then compares key ids ("The
-// signature was created with a different key than the one provided") and checks
-// both signatures ("The signature verification failed"); the first failure is
-// the result. `data` is only read, never copied. `digest_of_data`, when given,
-// is the MinisignHasher digest of exactly `data`, taken by the caller; a
-// pre-hashed signature is then checked against it without reading `data`
-// again. Any thread.
-Status verify_signature(std::span<const std::uint8_t> data, std::string_view signature_base64,
-                        std::string_view public_key_base64, const MinisignDigest* digest_of_data = nullptr);
+// Checks that `signature_base64` is a signature by `public_key_base64` over
+// `data`, and gives its trusted comment, which only now can be trusted: the
+// global signature covers it. Reads the key, then the signature, then
+// compares key ids ("The signature was created with a different key than the
+// one provided") and checks both signatures ("The signature verification
+// failed"); the first failure is the result. `data` is only read, never
+// copied. `digest_of_data`, when given, is the MinisignHasher digest of
+// exactly `data`, taken by the caller; a pre-hashed signature is then checked
+// against it without reading `data` again. Any thread.
+Result<std::string> verify_signature(std::span<const std::uint8_t> data, std::string_view signature_base64,
+                                     std::string_view public_key_base64,
+                                     const MinisignDigest* digest_of_data = nullptr);
 
 }  // namespace zolvi::updater

@@ -144,7 +144,27 @@ class Minisign : public ::testing::Test {
   static inline std::string other_key_prehashed_;
 };
 
-std::string describe(const Status& status) { return status.ok() ? "success" : status.error(); }
+template <typename T>
+std::string describe(const Result<T>& outcome) {
+  return outcome.ok() ? "success" : outcome.error();
+}
+
+// What the trusted comment of a verified signature gives: the comment as it
+// was signed, blanks and all, and nothing from a signature that fails.
+TEST_F(Minisign, AVerifiedSignatureGivesItsTrustedComment) {
+  for (const auto* file : {&prehashed_, &legacy_}) {
+    auto comment = verify_signature(data_, b64(*file), b64(key_a_));
+    ASSERT_TRUE(comment.ok()) << comment.error();
+    EXPECT_EQ(*comment, "release 0.3.0 \xC3\xBC");
+  }
+  auto defaulted = signer_a_->sign(data_, SignatureKind::kPrehashed);
+  ASSERT_TRUE(defaulted.ok()) << defaulted.error();
+  auto comment = verify_signature(data_, b64(*defaulted), b64(key_a_));
+  ASSERT_TRUE(comment.ok()) << comment.error();
+  // minisign's own: "timestamp:<seconds>\tfile:<name>\thashed".
+  EXPECT_TRUE(comment->starts_with("timestamp:")) << *comment;
+  EXPECT_NE(comment->find("\tfile:"), std::string::npos) << *comment;
+}
 
 TEST_F(Minisign, AcceptsPrehashedAndLegacySignaturesOfTheSameFile) {
   struct {
@@ -186,7 +206,8 @@ TEST_F(Minisign, ADigestTakenOnTheWayInIsCheckedLikeTheData) {
        "another key"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(describe(verify_signature(data_, b64(c.signature), b64(key_a_), c.digest)), c.expected) << c.name;
+    EXPECT_EQ(describe(verify_signature(data_, b64(c.signature), b64(key_a_), c.digest)), c.expected)
+        << c.name;
   }
 }
 

@@ -1,13 +1,14 @@
 #include "updater/update_checker.h"
 
 #include <filesystem>
-#include <future>
 #include <utility>
 #include <variant>
 
 #include "updater/endpoint_template.h"
+#include "updater/header_rules.h"
 #include "updater/http_client.h"
 #include "updater/platform_resolution.h"
+#include "updater/routed_request.h"
 #include "updater/transport.h"
 
 namespace zolvi::updater {
@@ -83,7 +84,7 @@ HttpHeaders UpdateChecker::request_headers() const {
 
 struct UpdateChecker::Request {
   Url address;
-  std::unique_ptr<HttpClient> client;
+  HttpClientOptions transport;
   // Filled while the reply arrives.
   std::shared_ptr<int> status = std::make_shared<int>(0);
   std::shared_ptr<std::string> body = std::make_shared<std::string>();
@@ -110,10 +111,12 @@ Result<UpdateChecker::Request> UpdateChecker::request_to(const Url& endpoint,
                                                          const std::string& target) const {
   auto address = fill_endpoint_template(endpoint, updater_.version, target, arch_, updater_.bundle);
   if (!address) return address.take_error();
-  auto client = HttpClient::create(transport_options(updater_.config, options_.proxy, options_.timeout,
-                                                     updater_.limits, BodyKind::kReply));
-  if (!client) return client.take_error();
-  return Request{std::move(*address), std::move(*client)};
+  HttpClientOptions transport =
+      transport_options(updater_.config, options_.proxy, options_.timeout, updater_.limits, BodyKind::kReply);
+  // A proxy of the page's that cannot serve ends the whole check.
+  if (transport.proxy && !HttpClient::usable_proxy(*transport.proxy))
+    return make_error(http_error_text(HttpErrorKind::kBuilder));
+  return Request{std::move(*address), std::move(transport)};
 }
 
 UpdateChecker::Answer UpdateChecker::answer_to(const Request& request, Result<HttpResponseHead> sent) {
@@ -131,21 +134,6 @@ UpdateChecker::Answer UpdateChecker::answer_to(const Request& request, Result<Ht
   auto read = read_release(*reply);
   if (!read) return {Answer::Remembered{read.error()}};
   return {Found{std::move(*read), std::move(*reply)}};
-}
-
-Result<std::optional<ReleaseHandle>> UpdateChecker::check(TransferLoop& loop) const {
-  // The same walk over the endpoints as check_on, waited for.
-  std::promise<Result<std::optional<ReleaseHandle>>> outcome;
-  std::future<Result<std::optional<ReleaseHandle>>> found = outcome.get_future();
-  check_on(loop,
-           [&outcome](Result<std::optional<ReleaseHandle>> result) { outcome.set_value(std::move(result)); });
-  return found.get();
-}
-
-Result<std::optional<ReleaseHandle>> UpdateChecker::check() const {
-  // The loop ends when the call returns.
-  TransferLoop loop;
-  return check(loop);
 }
 
 // A check on a TransferLoop between its requests.
@@ -172,21 +160,20 @@ void UpdateChecker::ask_next(std::shared_ptr<Progress> progress, TransferLoop& l
   if (!request) return progress->done(request.take_error());
 
   auto asked = std::make_shared<Request>(std::move(*request));
-  std::unique_ptr<HttpClient> client = std::move(asked->client);
-  HttpClient::start(std::move(client), loop, asked->address, progress->headers, asked->sink(),
-                    [progress, asked, &loop](Result<HttpResponseHead> sent) {
-                      Answer answer = answer_to(*asked, std::move(sent));
-                      const UpdateChecker& checker = progress->checker;
-                      if (auto* fatal = std::get_if<Answer::Fatal>(&answer.value))
-                        return progress->done(std::move(fatal->error));
-                      if (std::holds_alternative<Answer::NoUpdate>(answer.value))
-                        return progress->done(std::optional<ReleaseHandle>());
-                      if (auto* found = std::get_if<Found>(&answer.value))
-                        return progress->done(checker.conclude(std::nullopt, std::move(*found)));
-                      if (auto* remembered = std::get_if<Answer::Remembered>(&answer.value))
-                        progress->last_error = std::move(remembered->error);
-                      ask_next(progress, loop);
-                    });
+  start_routed(loop, asked->transport, asked->address, progress->headers, asked->sink(),
+               [progress, asked, &loop](Result<HttpResponseHead> sent) {
+                 Answer answer = answer_to(*asked, std::move(sent));
+                 const UpdateChecker& checker = progress->checker;
+                 if (auto* fatal = std::get_if<Answer::Fatal>(&answer.value))
+                   return progress->done(std::move(fatal->error));
+                 if (std::holds_alternative<Answer::NoUpdate>(answer.value))
+                   return progress->done(std::optional<ReleaseHandle>());
+                 if (auto* found = std::get_if<Found>(&answer.value))
+                   return progress->done(checker.conclude(std::nullopt, std::move(*found)));
+                 if (auto* remembered = std::get_if<Answer::Remembered>(&answer.value))
+                   progress->last_error = std::move(remembered->error);
+                 ask_next(progress, loop);
+               });
 }
 
 Result<std::optional<ReleaseHandle>> UpdateChecker::conclude(std::optional<std::string> last_error,

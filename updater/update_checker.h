@@ -3,11 +3,11 @@
 //
 //   auto options = read_check_options(args);          // the page's options
 //   auto checker = UpdateChecker::build(updater, *options);
-//   auto found = checker->check();                    // none, or a handle
+//   checker->check_on(loop, done);                    // none, or a handle
 //
 // Every check builds its own checker and HTTP clients; nothing carries over.
-// Calls block on the network and belong on a thread of their own; the values
-// here may be moved between threads. Failures are the texts the page sees.
+// The values here may be moved between threads. Failures are the texts the
+// page sees.
 #pragma once
 
 #include <functional>
@@ -25,6 +25,7 @@
 #include "updater/platform_words.h"
 #include "updater/release_handle.h"
 #include "updater/release_reader.h"
+#include "updater/transfer_loop.h"
 #include "updater/transport.h"
 #include "updater/updater_context.h"
 
@@ -44,13 +45,6 @@ class UpdateChecker {
   // any request.
   using Done = std::function<void(Result<std::optional<ReleaseHandle>> found)>;
   void check_on(TransferLoop& loop, Done done) const;
-
-  // check_on() and a wait for the outcome: blocks the calling thread, which
-  // must not be `loop`'s, on the network.
-  Result<std::optional<ReleaseHandle>> check(TransferLoop& loop) const;
-
-  // check() on a loop of its own, for a program that makes one check.
-  Result<std::optional<ReleaseHandle>> check() const;
 
   std::string_view arch() const { return arch_; }
   const std::string& executable_folder() const { return executable_folder_; }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/strings.h"
+#include "bridge/testing/test_support.h"
+#include "updater/testing/run_to_end.h"
 #include "updater/testing/update_server.h"
 #include "updater/updater_plugin.h"
 
@@ -66,6 +68,35 @@ UpdaterContext app_with(const std::vector<std::string>& endpoints, std::string_v
   return app;
 }
 
+// The page's check operation on a dispatcher of its own, called as the page's
+// call layer calls it. The answer is read back from the JSON text the page
+// receives, its members in the order they were written; a refusal is its text.
+class CheckCalls {
+ public:
+  explicit CheckCalls(const UpdaterContext& app) {
+    Status added = harness_.dispatcher->add(updater_operation_set(std::make_shared<UpdaterContext>(app)));
+    EXPECT_TRUE(added.ok()) << added.error();
+  }
+
+  Result<nlohmann::ordered_json> check(const nlohmann::json& args) {
+    auto& loop = harness_.loop;
+    const std::size_t before = loop.delivered.size();
+    harness_.dispatcher->handle(bridge::testing::Harness::message("plugin:updater|check", args),
+                                harness_.caller(), loop.deliver());
+    if (!loop.run_until(before + 1)) return make_error("no answer");
+    const nlohmann::json& message = loop.delivered[before];
+    auto value = nlohmann::ordered_json::parse(message["json"].get<std::string>());
+    if (message["id"] != 1) return make_error(value.is_string() ? value.get<std::string>() : value.dump());
+    return value;
+  }
+
+  // The calling web view's resource table.
+  bridge::ResourceTable& table() { return *harness_.resources->for_webview("main"); }
+
+ private:
+  bridge::testing::Harness harness_;
+};
+
 // One check, through the whole operation: options, checker, check, answer.
 struct CheckCase {
   std::string name;
@@ -101,8 +132,9 @@ TEST_P(CheckTable, AnswersAsTheEndpointsReply) {
   for (const std::string& endpoint : c.endpoints) endpoints.push_back(origins.fill(endpoint));
   UpdaterContext app = app_with(endpoints, c.running, /*insecure=*/false, c.bundle);
   if (c.rate_window) app.limits.rate_floor.window = *c.rate_window;
-  bridge::ResourceTable table;
-  auto answer = check_for_update(app, c.args, table);
+  CheckCalls calls(app);
+  bridge::ResourceTable& table = calls.table();
+  auto answer = calls.check(c.args);
 
   if (c.failure) {
     ASSERT_FALSE(answer.ok()) << answer->dump();
@@ -384,10 +416,13 @@ class UpdateCheck : public ::testing::Test {
     ASSERT_TRUE(started.ok()) << started.error();
     updates_ = std::move(started).value();
     app_ = app_with({updates_->origin() + std::string(kShippedPath)});
+    calls_ = std::make_unique<CheckCalls>(app_);
   }
 
   std::unique_ptr<UpdateServer> updates_;
   UpdaterContext app_;
+  std::unique_ptr<CheckCalls> calls_;
+  TransferLoop transfers_;
 };
 
 TEST_F(UpdateCheck, SendsAcceptJsonAndTheUpdatersUserAgent) {
@@ -396,7 +431,7 @@ TEST_F(UpdateCheck, SendsAcceptJsonAndTheUpdatersUserAgent) {
   ASSERT_TRUE(options.ok()) << options.error();
   auto checker = UpdateChecker::build(app_, std::move(*options));
   ASSERT_TRUE(checker.ok()) << checker.error();
-  auto found = checker->check();
+  auto found = testing::check_to_end(*checker, transfers_);
   ASSERT_TRUE(found.ok()) << found.error();
   EXPECT_FALSE(*found);
 
@@ -410,9 +445,7 @@ TEST_F(UpdateCheck, SendsAcceptJsonAndTheUpdatersUserAgent) {
 
 TEST_F(UpdateCheck, SendsTheCallersAcceptInsteadOfItsOwn) {
   start({{{"path", "*"}, {"status", 204}}});
-  bridge::ResourceTable table;
-  auto answer =
-      check_for_update(app_, {{"headers", pairs({{"ACCEPT", "application/vnd.zolvi+json"}})}}, table);
+  auto answer = calls_->check({{"headers", pairs({{"ACCEPT", "application/vnd.zolvi+json"}})}});
   ASSERT_TRUE(answer.ok()) << answer.error();
   auto request = updates_->next_request();
   ASSERT_TRUE(request);
@@ -426,8 +459,8 @@ TEST_F(UpdateCheck, SendsTheCallersAcceptInsteadOfItsOwn) {
 
 TEST_F(UpdateCheck, SendsEveryRequestThroughTheProxyOption) {
   start({{{"path", "*"}, {"json", kRelease}}}, UpdateServer::Proxy::kConnect);
-  bridge::ResourceTable table;
-  auto answer = check_for_update(app_, {{"proxy", updates_->proxy_origin()}}, table);
+  bridge::ResourceTable& table = calls_->table();
+  auto answer = calls_->check({{"proxy", updates_->proxy_origin()}});
   ASSERT_TRUE(answer.ok()) << answer.error();
   auto tunnel = updates_->next_request();
   ASSERT_TRUE(tunnel);
@@ -452,7 +485,7 @@ TEST_F(UpdateCheck, KeepsEverythingTheDownloadNeedsInTheHandle) {
   ASSERT_TRUE(checker.ok()) << checker.error();
   EXPECT_EQ(checker->executable_folder(), "/opt/zolvi");
   EXPECT_EQ(checker->arch(), "x86_64");
-  auto found = checker->check();
+  auto found = testing::check_to_end(*checker, transfers_);
   ASSERT_TRUE(found.ok()) << found.error();
   ASSERT_TRUE(*found);
   const ReleaseHandle& handle = **found;
@@ -478,9 +511,9 @@ TEST_F(UpdateCheck, KeepsEverythingTheDownloadNeedsInTheHandle) {
 
 TEST_F(UpdateCheck, TwoChecksGiveTwoUsableHandles) {
   start({{{"path", "*"}, {"json", kRelease}}});
-  bridge::ResourceTable table;
-  auto first = check_for_update(app_, nlohmann::json::object(), table);
-  auto second = check_for_update(app_, nlohmann::json::object(), table);
+  bridge::ResourceTable& table = calls_->table();
+  auto first = calls_->check(nlohmann::json::object());
+  auto second = calls_->check(nlohmann::json::object());
   ASSERT_TRUE(first.ok()) << first.error();
   ASSERT_TRUE(second.ok()) << second.error();
   auto first_rid = (*first)["rid"].get<bridge::ResourceId>();
@@ -500,8 +533,7 @@ TEST_F(UpdateCheck, AnswerHasItsMembersInOrderAndTheReplySorted) {
            R"({"version":"vv0.3.0","pub_date":"2024-05-01 12:00:00.500z","notes":"Fixes",)"
            R"("platforms":{"windows-x86_64":{"url":"https://downloads.example/z.exe","signature":"sig"}},)"
            R"("extra":{"b":1,"a":[{"z":true,"y":null}]}})"}}});
-  bridge::ResourceTable table;
-  auto answer = check_for_update(app_, nlohmann::json::object(), table);
+  auto answer = calls_->check(nlohmann::json::object());
   ASSERT_TRUE(answer.ok()) << answer.error();
   const std::string rid = std::to_string((*answer)["rid"].get<bridge::ResourceId>());
   EXPECT_EQ(
@@ -606,8 +638,8 @@ TEST(CheckOptions, HeadersAreCheckedInOrderBeforeAnythingElse) {
 TEST(CheckAddress, AnAddressThatDoesNotParseAfterFillingStopsTheCheck) {
   // A non-special scheme keeps braces in its host, so the target lands there.
   UpdaterContext app = app_with({"zolvi-updates://{{target}}/releases"}, "0.2.0", /*insecure=*/true);
-  bridge::ResourceTable table;
-  auto answer = check_for_update(app, {{"target", "two words"}}, table);
+  CheckCalls calls(app);
+  auto answer = calls.check({{"target", "two words"}});
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), Url::parse("zolvi-updates://two words/releases").error());
 }

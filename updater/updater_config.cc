@@ -130,6 +130,7 @@ Result<UpdaterConfig> shipped_updater_config() {
       .endpoints = {std::move(*endpoint)},
       .pubkey = std::string(settings::kUpdaterPubkey),
       .windows = UpdaterWindowsConfig{.install_mode = InstallMode::kPassive, .installer_args = {}},
+      .signed_version = settings::kRequireSignedVersion ? SignedVersion::kRequired : SignedVersion::kOptional,
   };
 }
 

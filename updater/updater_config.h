@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "base/url.h"
+#include "updater/signed_release.h"
 
 namespace zolvi::updater {
 
@@ -31,6 +32,8 @@ struct UpdaterConfig {
   std::vector<Url> endpoints;                   // address templates, tried in this order
   std::string pubkey;                           // base64 of a minisign public-key file
   std::optional<UpdaterWindowsConfig> windows;  // none when absent or null
+  // Whether a release's signature must name its version (signed_release.h).
+  SignedVersion signed_version = SignedVersion::kRequired;
   bool dangerous_insecure_transport_protocol = false;
   bool dangerous_accept_invalid_certs = false;
   bool dangerous_accept_invalid_hostnames = false;
@@ -46,14 +49,14 @@ struct UpdaterConfig {
 // allowed.
 Status check_updater_config(const UpdaterConfig& config);
 
-// The settings of the shipped program: the compiled-in endpoint and public
-// key, install mode "passive", every switch off. Fails with the URL parser's
+// The settings of the shipped program: the compiled-in endpoint, public key
+// and signed-version rule, install mode "passive", every switch off. Fails with the URL parser's
 // message for an endpoint that does not parse (a build fault).
 Result<UpdaterConfig> shipped_updater_config();
 
 // Settings given as JSON, for programs that take them from outside (the
-// Windows probes and the benches): camelCase keys, unknown keys ignored, then
-// check_updater_config(). Failures: "missing field `pubkey`", JSON type
+// Windows probes and the benches): camelCase keys, unknown keys ignored, the
+// signed version required, then check_updater_config(). Failures: "missing field `pubkey`", JSON type
 // messages such as "invalid type: integer `1`, expected a string", the URL
 // parser's message for an endpoint, and check_updater_config()'s.
 Result<UpdaterConfig> read_updater_config(const nlohmann::json& settings);

@@ -23,6 +23,7 @@ TEST(UpdaterConfig, ReadsDefaultsFromAMinimalRecord) {
   EXPECT_FALSE(config->dangerous_insecure_transport_protocol);
   EXPECT_FALSE(config->dangerous_accept_invalid_certs);
   EXPECT_FALSE(config->dangerous_accept_invalid_hostnames);
+  EXPECT_EQ(config->signed_version, SignedVersion::kRequired);
 }
 
 TEST(UpdaterConfig, ReadsCamelCaseKeysAndIgnoresOthers) {
@@ -144,6 +145,9 @@ TEST(UpdaterConfig, TheShippedSettingsAreTheCompiledInValues) {
   EXPECT_FALSE(config->dangerous_insecure_transport_protocol);
   EXPECT_FALSE(config->dangerous_accept_invalid_certs);
   EXPECT_FALSE(config->dangerous_accept_invalid_hostnames);
+  // Every release is made by scripts/release, which signs the version; test
+  // builds keep the shipped rule.
+  EXPECT_EQ(config->signed_version, SignedVersion::kRequired);
   EXPECT_TRUE(check_updater_config(*config).ok());
 }
 

@@ -9,6 +9,7 @@
 #include "base/bundle_type.h"
 #include "base/result.h"
 #include "base/version.h"
+#include "platform/progress_window.h"
 #include "updater/transport.h"
 #include "updater/updater_config.h"
 
@@ -24,6 +25,8 @@ struct UpdaterContext {
   std::vector<std::string> process_args;
   // The shell's pre-exit clean-up, run before the installer takes over.
   std::function<void()> pre_exit_cleanup;
+  // Where a download the user waits on shows its progress; none shows nothing.
+  platform::ProgressWindows* progress_windows = nullptr;
   // The running executable's path, or the system's failure to give it.
   std::function<Result<std::string>()> executable_path;
   BundleType bundle = current_bundle_type();

@@ -84,14 +84,14 @@ const std::vector<bridge::Param>& download_params() {
 // page shows none.
 enum class ShowProgress { kNo, kYes };
 
-// What a download call does with the verified bytes, on its own thread.
+// What a download call does with the verified bytes, in its task.
 using AfterDownload =
     std::function<void(bridge::Invocation& call, const ReleaseHandle& release, ByteBuffer bytes)>;
 
 // The download and download_and_install operations: the handle is looked up
 // and copied when the call arrives; the transfer waits on `transfers`, holding
-// no thread; the signature check and what comes after run on a task of their
-// own, since a large package keeps a processor busy for a while.
+// no thread; the signature check and what comes after are a task on the
+// host's queue, since a large package keeps a processor busy for a while.
 bridge::Handler download_handler(std::shared_ptr<const UpdaterContext> updater,
                                  std::shared_ptr<TransferLoop> transfers, ShowProgress show,
                                  AfterDownload after) {
@@ -103,8 +103,8 @@ bridge::Handler download_handler(std::shared_ptr<const UpdaterContext> updater,
     auto prepared = prepare_download(call, updater->limits);
     if (!prepared) return call.responder.reject(prepared.error());
     std::shared_ptr<platform::ProgressWindow> window;
-    if (show == ShowProgress::kYes)
-      window = platform::ProgressWindow::open(prepared->release.app_name, prepared->release.version);
+    if (show == ShowProgress::kYes && updater->progress_windows)
+      window = updater->progress_windows->open(prepared->release.app_name, prepared->release.version);
     auto waiting = std::make_shared<bridge::Invocation>(std::move(call));
     auto release = std::make_shared<const ReleaseHandle>(std::move(prepared->release));
     transfer_release_on(
@@ -144,21 +144,6 @@ Result<nlohmann::ordered_json> answer_check(Result<std::optional<ReleaseHandle>>
 }
 
 }  // namespace
-
-Result<nlohmann::ordered_json> check_for_update(const UpdaterContext& updater, const nlohmann::json& args,
-                                                bridge::ResourceTable& table, TransferLoop& transfers) {
-  auto options = read_check_options(args);
-  if (!options) return options.take_error();
-  auto checker = UpdateChecker::build(updater, std::move(*options));
-  if (!checker) return checker.take_error();
-  return answer_check(checker->check(transfers), table);
-}
-
-Result<nlohmann::ordered_json> check_for_update(const UpdaterContext& updater, const nlohmann::json& args,
-                                                bridge::ResourceTable& table) {
-  TransferLoop transfers;
-  return check_for_update(updater, args, table, transfers);
-}
 
 bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext> updater,
                                            UpdaterOperationOptions options) {
@@ -245,6 +230,7 @@ bridge::Plugin plugin(Result<UpdaterConfig> settings) {
         updater->name = context.app.name;
         updater->process_args.assign(context.process_arguments.begin(), context.process_arguments.end());
         updater->pre_exit_cleanup = context.pre_exit_cleanup;
+        updater->progress_windows = context.progress_windows;
         updater->executable_path = platform::current_executable_path;
         return context.bridge.add(updater_operation_set(std::move(updater)));
       },

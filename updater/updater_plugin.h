@@ -13,10 +13,11 @@
 //   "plugin:updater|download_and_install"  both in one call; nothing is kept
 //
 // The transfers of every check and download wait together on one thread (a
-// TransferLoop, made with the set), so that waiting requests hold no thread
-// of their own and a stalled server delays no other call. A check answers
-// from that thread; the signature check of a received package, the install
-// and the installer hand-off run on a task of their own.
+// TransferLoop, made with the set and ended with it), so that waiting
+// requests hold no thread of their own and a stalled server delays no other
+// call. A check answers from that thread; the signature check of a received
+// package, the install and the installer hand-off are tasks on the host's
+// task queue (continue_in_background).
 #pragma once
 
 #include <chrono>
@@ -32,6 +33,7 @@
 #include "bridge/resource_table.h"
 #include "updater/download.h"
 #include "updater/installer_handoff.h"
+#include "updater/transfer_loop.h"
 #include "updater/update_checker.h"
 
 namespace zolvi::updater {
@@ -40,17 +42,6 @@ namespace zolvi::updater {
 // set-up (the compiled-in ones unless a test gives others); a failure to
 // build them, or settings check_updater_config() refuses, fail the set-up.
 bridge::Plugin plugin(Result<UpdaterConfig> settings = shipped_updater_config());
-
-// The whole check operation for one call: reads the options, builds the
-// checker, runs the check and, for a found release, adds it to `table` and
-// answers its UpdateMetadata; null when there is no update. The request goes
-// through `transfers`, as the page's check operation's do; the call blocks on
-// the network: call it off the main thread. Fails with the check's texts.
-Result<nlohmann::ordered_json> check_for_update(const UpdaterContext& updater, const nlohmann::json& args,
-                                                bridge::ResourceTable& table, TransferLoop& transfers);
-// check_for_update() on a transfer loop of its own, for one check.
-Result<nlohmann::ordered_json> check_for_update(const UpdaterContext& updater, const nlohmann::json& args,
-                                                bridge::ResourceTable& table);
 
 // Where the install operations hand a release's verified bytes. Returns only
 // on a failure, whose text the page receives.

@@ -152,9 +152,10 @@ TEST(CheckConcurrency, ChecksStalledOnASilentServerHoldOneThreadAndUpNoOtherChec
   constexpr int kStalled = 100;
   SilentListener silent;
   bridge::testing::TestLoop loop;
+  bridge::testing::TestTasks tasks;
   const std::size_t threads_before = thread_count();
   {
-    bridge::Bridge bridge(bridge::testing::client_bridge_options(loop));
+    bridge::Bridge bridge(bridge::testing::client_bridge_options(loop, tasks));
     const std::string endpoint = "https://127.0.0.1:" + std::to_string(silent.port()) + "/updates";
     ASSERT_TRUE(bridge.add(updater_operation_set(app_for(endpoint))).ok());
     const std::string key = bridge::testing::invocation_key_in(bridge.page_scripts()[0]);
@@ -170,7 +171,7 @@ TEST(CheckConcurrency, ChecksStalledOnASilentServerHoldOneThreadAndUpNoOtherChec
     EXPECT_EQ(loop.payload(0), "error sending request for url (" + endpoint + ")");
     // Every waiting check waits on the updater's one transfer thread.
     EXPECT_LE(thread_count(), threads_before + 1) << "threads while " << kStalled << " checks wait";
-    EXPECT_EQ(bridge.running_tasks(), 0);
+    EXPECT_EQ(tasks.threads(), 0u) << "a check took a task";
   }
   // The bridge went with the checks still waiting: its transfer thread ended
   // with it, and nothing of the checks is left inside libcurl.

@@ -1,5 +1,5 @@
 // libFuzzer target: random call messages from random page addresses, fed to
-// the client's dispatcher with its compiled grant table and built-in groups.
+// the client's dispatcher with its compiled grant table and built-in sets.
 // Input: the calling frame's address, a line feed, then the call message
 // (no line feed: the whole input is the message, from the start page).
 #include <cstddef>

@@ -1,6 +1,6 @@
 // ScriptBridge: the one global object through which page scripts reach the
 // shell. Its `core` member sends calls, and carries the Channel and Resource
-// classes; one member per built-in operation group wraps that group's
+// classes; one member per built-in operation set wraps that set's
 // operations. The link opener and the updater add their own members after.
 (() => {
   "use strict";
@@ -101,10 +101,10 @@
     }
   }
 
-  // One object per operation group: a function per operation, named in
+  // One object per operation set: a function per operation, named in
   // camelCase, taking the operation's argument object.
   const camel = (name) => name.replace(/_([a-z])/g, (_, letter) => letter.toUpperCase());
-  const group = (name, operations) =>
+  const operationSet = (name, operations) =>
     Object.freeze(
       Object.fromEntries(
         operations.map((operation) => [camel(operation), (args = {}) => invoke(`plugin:${name}|${operation}`, args)]),
@@ -138,27 +138,27 @@
       getName: () => invoke("plugin:app|name"),
       getIdentifier: () => invoke("plugin:app|identifier"),
       getBundleType: () => invoke("plugin:app|bundle_type"),
-      ...group("app", ["default_window_icon", "supports_multiple_windows", "register_listener", "remove_listener"]),
+      ...operationSet("app", ["default_window_icon", "supports_multiple_windows", "register_listener", "remove_listener"]),
     }),
-    event: group("event", ["listen", "unlisten", "emit", "emit_to"]),
-    window: group("window", [
+    event: operationSet("event", ["listen", "unlisten", "emit", "emit_to"]),
+    window: operationSet("window", [
       "get_all_windows", "scale_factor", "inner_position", "outer_position", "inner_size", "outer_size",
       "is_fullscreen", "is_minimized", "is_maximized", "is_focused", "is_decorated", "is_resizable",
       "is_maximizable", "is_minimizable", "is_closable", "is_visible", "is_enabled", "is_always_on_top",
       "is_content_protected", "is_visible_on_all_workspaces", "title", "theme", "current_monitor",
       "primary_monitor", "monitor_from_point", "available_monitors", "cursor_position", "internal_toggle_maximize",
     ]),
-    webview: group("webview", ["get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"]),
-    path: group("path", [
+    webview: operationSet("webview", ["get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"]),
+    path: operationSet("path", [
       "resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename", "is_absolute",
     ]),
     image: Object.freeze({ Image }),
-    menu: group("menu", [
+    menu: operationSet("menu", [
       "new", "append", "prepend", "insert", "remove", "remove_at", "items", "get", "popup", "create_default",
       "set_as_app_menu", "set_as_window_menu", "set_as_help_menu", "text", "set_text", "is_enabled", "set_enabled",
       "set_accelerator", "is_checked", "set_checked", "set_icon",
     ]),
-    tray: group("tray", [
+    tray: operationSet("tray", [
       "new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title", "set_visible",
       "set_temp_dir_path", "set_icon_as_template", "set_show_menu_on_left_click", "rect",
     ]),

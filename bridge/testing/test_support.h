@@ -2,8 +2,9 @@
 // it that makes calls the way the page's call layer does.
 #pragma once
 
-#include <functional>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/task_queue.h"
 #include "base/version.h"
 #include "bridge/bridge.h"
 #include "bridge/builtin_sets.h"
@@ -18,6 +20,7 @@
 #include "bridge/page_link.h"
 #include "bridge/testing/test_grants.h"
 #include "bridge/testing/test_loop.h"
+#include "platform/web_view_host.h"
 
 namespace zolvi::bridge::testing {
 
@@ -57,18 +60,30 @@ inline AppFacts client_facts() {
   return AppFacts{"Zolvi", Version::parse("0.2.0").value(), "al.zolvi.app", "nsis"};
 }
 
-// A bridge as the client sets it up, its answers going to `loop`.
-inline Bridge::Options client_bridge_options(TestLoop& loop) {
+// A task queue of the client's size, as the host has one.
+class TestTasks : public TaskQueue {
+ public:
+  TestTasks() : TaskQueue(platform::WebViewHost::kTaskWorkers) {}
+  PostFn schedule() {
+    return [this](std::function<void()> task) { TaskQueue::schedule(std::move(task)); };
+  }
+};
+
+// A bridge as the client sets it up, its answers going to `loop` and its
+// tasks to `tasks`.
+inline Bridge::Options client_bridge_options(TestLoop& loop, TestTasks& tasks) {
   return Bridge::Options{.app = client_facts(),
                          .local_host = "zolvi.localhost",
                          .start_url = std::string(kLocalPage),
                          .labels = {"main", "main"},
                          .grants = &test_grant_table(),
                          .post = loop.post(),
-                         .post_after = loop.post_after()};
+                         .post_after = loop.post_after(),
+                         .background = tasks.schedule()};
 }
 
-// A dispatcher on a TestLoop, with background tasks on threads of their own.
+// A dispatcher on a TestLoop, with background tasks on a queue of the
+// client's size.
 class Harness {
  public:
   explicit Harness(const GrantTable* grants = &test_grant_table()) {
@@ -80,12 +95,7 @@ class Harness {
         .resources = resources,
         .post = loop.post(),
         .post_after = loop.post_after(),
-        .background =
-            [this](std::function<void()> task) {
-              // Tasks may be started from any thread, as the bridge's are.
-              std::lock_guard lock(workers_mutex);
-              workers.emplace_back(std::move(task));
-            },
+        .background = tasks.schedule(),
         .warn = [this](const std::string& line) { warnings.push_back(line); },
     });
   }
@@ -100,8 +110,7 @@ class Harness {
     // The operations go first, so that none starts a task while the running
     // ones are waited for.
     dispatcher.reset();
-    std::lock_guard lock(workers_mutex);
-    for (auto& worker : workers) worker.join();
+    tasks.end(std::chrono::milliseconds::max());
   }
 
   static std::string message(std::string_view cmd, const nlohmann::json& payload,
@@ -127,8 +136,7 @@ class Harness {
   TestLoop loop;
   std::shared_ptr<ResourceTables> resources = std::make_shared<ResourceTables>();
   std::vector<std::string> warnings;
-  std::mutex workers_mutex;
-  std::vector<std::thread> workers;  // under workers_mutex
+  TestTasks tasks;
   std::unique_ptr<Dispatcher> dispatcher;
 };
 

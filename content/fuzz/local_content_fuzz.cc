@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/strings.h"
+#include "content/asset_key.h"
 #include "content/asset_table.h"
 #include "content/local_content.h"
 

@@ -14,6 +14,8 @@
 
 import WebSocket from "ws";
 
+import { DevToolsConnection } from "../../tests/lib/devtools_connection.mjs";
+
 export async function connectCdp(endpoint) {
   const socket = new WebSocket(endpoint, { perMessageDeflate: false });
   await new Promise((resolve, reject) => {
@@ -23,56 +25,20 @@ export async function connectCdp(endpoint) {
   return new CdpConnection(socket);
 }
 
-class CdpConnection {
+class CdpConnection extends DevToolsConnection {
   #socket;
-  #nextId = 1;
-  #waiting = new Map(); // id → { resolve, reject, method }
-  #listeners = new Map(); // method → [listener]
 
   constructor(socket) {
+    super((text) => socket.send(text));
     this.#socket = socket;
-    socket.on("message", (data) => this.#receive(JSON.parse(data.toString())));
-    socket.on("close", () => {
-      for (const { reject, method } of this.#waiting.values()) reject(new Error(`${method}: the connection closed`));
-      this.#waiting.clear();
-    });
-  }
-
-  // The command's result; rejects with the runtime's error message.
-  send(method, params = {}, sessionId = undefined) {
-    const id = this.#nextId++;
-    const message = { id, method, params };
-    if (sessionId) message.sessionId = sessionId;
-    return new Promise((resolve, reject) => {
-      this.#waiting.set(id, { resolve, reject, method });
-      this.#socket.send(JSON.stringify(message));
-    });
-  }
-
-  // Calls `listener(params, sessionId)` for every event `method`.
-  on(method, listener) {
-    if (!this.#listeners.has(method)) this.#listeners.set(method, []);
-    this.#listeners.get(method).push(listener);
+    socket.on("message", (data) => this.receive(data.toString()));
+    socket.on("close", () => this.closed());
   }
 
   // A session attached to the target (flat mode: commands name it).
   async attach(targetId) {
     const { sessionId } = await this.send("Target.attachToTarget", { targetId, flatten: true });
     return sessionId;
-  }
-
-  // The value of `fn()` in the main document of the session's target,
-  // awaited when it is a promise; throws what the page threw.
-  async evaluate(sessionId, fn) {
-    const { result, exceptionDetails } = await this.send(
-      "Runtime.evaluate",
-      { expression: `(${fn})()`, awaitPromise: true, returnByValue: true },
-      sessionId,
-    );
-    if (exceptionDetails) {
-      throw new Error(`the page threw: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
-    }
-    return result.value;
   }
 
   // The target ids of the windows whose address starts with `prefix`, as
@@ -87,21 +53,7 @@ class CdpConnection {
   close() {
     this.#socket.close();
   }
-
-  #receive(message) {
-    if (message.id !== undefined) {
-      const waiting = this.#waiting.get(message.id);
-      if (!waiting) return;
-      this.#waiting.delete(message.id);
-      if (message.error) waiting.reject(new Error(`${waiting.method}: ${message.error.message}`));
-      else waiting.resolve(message.result);
-      return;
-    }
-    for (const listener of this.#listeners.get(message.method) ?? []) listener(message.params, message.sessionId);
-  }
 }
 
 // The text of a console call as the page would print it.
-export function consoleText(params) {
-  return params.args.map((arg) => ("value" in arg ? String(arg.value) : arg.description ?? "")).join(" ");
-}
+export { consoleText } from "../../tests/lib/devtools_connection.mjs";

@@ -5,14 +5,17 @@
 //   await client.page.locator("#username").fill("x");
 //   await client.close();
 //
-// startClient({ profileDir, env, headless = true, extraArgs = [], args = [] })
-// runs $ZOLVI_TEST_DIR/zolvi with the command-line arguments `args` and
+// startClient({ profileDir, env, headless = true, extraArgs = [], args = [], command })
+// runs $ZOLVI_TEST_DIR/zolvi (or `command`, a program and its first
+// arguments that start it, such as scripts/run) with the command-line
+// arguments `args` and
 //   WEBVIEW2_USER_DATA_FOLDER          profileDir (a fresh temporary folder,
 //                                      removed by close(), when not given)
 //   WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS  --remote-debugging-port=0 so that
 //                                      Playwright can attach, --headless=new
 //                                      unless headless is false, --no-sandbox
-//                                      as root, the test CA's key hash as
+//                                      as root (unless noSandboxAsRoot is
+//                                      false), the test CA's key hash as
 //                                      --ignore-certificate-errors-spki-list,
 //                                      then extraArgs
 // plus `env` on top of this process's environment. It waits for the
@@ -27,6 +30,10 @@
 //   exited   a promise of the client's exit code (128 + n after signal n)
 //   profileDir  the profile folder in use
 //   endpoint the runtime's DevTools address (lib/cdp.mjs connects to it)
+//   reattach()  after the runtime's browser process ended and the client
+//            started another: waits for the new runtime's start page and
+//            attaches to it (browser, page and endpoint are then the new
+//            runtime's)
 //   close()  disconnects, ends the client (SIGTERM) if it still runs, waits
 //            for it and removes a temporary profile
 // Rejects with the collected standard error if the client ends or no page
@@ -61,18 +68,19 @@ export function testDir() {
 }
 
 // The client's own part of the runtime arguments for a test start.
-export function testBrowserArgs({ headless = true, extraArgs = [] } = {}) {
+export function testBrowserArgs({ headless = true, noSandboxAsRoot = true, extraArgs = [] } = {}) {
   const args = ["--remote-debugging-port=0"];
   if (headless) args.push("--headless=new");
-  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  if (noSandboxAsRoot && process.getuid?.() === 0) args.push("--no-sandbox");
   const spki = path.join(testDir(), "testca", "spki.txt");
   if (existsSync(spki)) args.push(`--ignore-certificate-errors-spki-list=${readFileSync(spki, "utf8").trim()}`);
   return [...args, ...extraArgs];
 }
 
-// Runs the client and collects its standard error; nothing is attached.
-export function spawnClient({ profileDir, env = {}, args = [] } = {}) {
-  const proc = spawn(path.join(testDir(), "zolvi"), args, {
+// Runs the client and collects its standard error; nothing is attached. An
+// `env` value of undefined leaves that variable out.
+export function spawnClient({ profileDir, env = {}, args = [], command = [path.join(testDir(), "zolvi")] } = {}) {
+  const proc = spawn(command[0], [...command.slice(1), ...args], {
     env: { ...process.env, WEBVIEW2_USER_DATA_FOLDER: profileDir, ...env },
     stdio: ["ignore", "ignore", "pipe"],
   });
@@ -95,7 +103,16 @@ export function spawnClient({ profileDir, env = {}, args = [] } = {}) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function startClient({ profileDir, env = {}, headless = true, extraArgs = [], args = [], timeoutMs = 20000 } = {}) {
+export async function startClient({
+  profileDir,
+  env = {},
+  headless = true,
+  noSandboxAsRoot = true,
+  extraArgs = [],
+  args = [],
+  command,
+  timeoutMs = 20000,
+} = {}) {
   const ownProfile = !profileDir;
   profileDir ??= mkdtempSync(path.join(os.tmpdir(), "zolvi-client-"));
   const portFile = path.join(profileDir, "DevToolsActivePort");
@@ -104,8 +121,9 @@ export async function startClient({ profileDir, env = {}, headless = true, extra
   const { proc, stderr, exited } = spawnClient({
     profileDir,
     args,
+    command,
     env: {
-      WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: testBrowserArgs({ headless, extraArgs }).join(" "),
+      WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: testBrowserArgs({ headless, noSandboxAsRoot, extraArgs }).join(" "),
       ...env,
     },
   });
@@ -119,13 +137,41 @@ export async function startClient({ profileDir, env = {}, headless = true, extra
     throw new Error(`${why}; exit code ${code}; stderr:\n${stderr.join("\n")}`);
   };
 
+  let attached;
+  try {
+    attached = await attachToStartPage(portFile, () => code !== null, deadline);
+  } catch (error) {
+    return fail(error.message);
+  }
+
+  const client = { proc, ...attached, stderr, exited, close, reattach, profileDir };
+  async function reattach({ timeoutMs: limit = 20000 } = {}) {
+    const stale = client.endpoint;
+    await client.browser.close().catch(() => {});
+    Object.assign(client, await attachToStartPage(portFile, () => code !== null, Date.now() + limit, stale));
+  }
+  async function close() {
+    await client.browser.close().catch(() => {});
+    if (code === null) proc.kill("SIGTERM");
+    await exited;
+    if (ownProfile) rmSync(profileDir, { recursive: true, force: true });
+  }
+  return client;
+}
+
+// Waits for the runtime that writes `portFile` (its DevToolsActivePort) to
+// list the start page, and attaches Playwright to it; gives { browser, page,
+// endpoint }. A port file that still names `stale` (a runtime that has
+// ended) is waited past. Throws when `ended()` or the deadline comes first.
+async function attachToStartPage(portFile, ended, deadline, stale = undefined) {
   let endpoint;
   while (!endpoint) {
-    if (code !== null) return fail("the client ended before its runtime listened");
-    if (Date.now() > deadline) return fail("no DevToolsActivePort in time");
+    if (ended()) throw new Error("the client ended before its runtime listened");
+    if (Date.now() > deadline) throw new Error("no DevToolsActivePort in time");
     const text = existsSync(portFile) ? readFileSync(portFile, "utf8").split("\n") : [];
     if (text.length >= 2 && text[1]) endpoint = `ws://127.0.0.1:${text[0].trim()}${text[1].trim()}`;
-    else await sleep(25);
+    if (endpoint === stale) endpoint = undefined;
+    if (!endpoint) await sleep(25);
   }
 
   // Playwright reports a window once it has seen the window's first
@@ -133,26 +179,21 @@ export async function startClient({ profileDir, env = {}, headless = true, extra
   // the placeholder to the start page unreported: attached before that move,
   // Playwright would wait for ever. It attaches once the runtime lists the
   // start page, and reads the window as it stands.
-  let browser;
+  const cdp = await connectCdp(endpoint);
   try {
-    const cdp = await connectCdp(endpoint);
-    try {
-      while ((await cdp.pagesAt(LOCAL_ORIGIN + "/")).length === 0) {
-        if (code !== null) throw new Error("the client ended before its start page appeared");
-        if (Date.now() > deadline) throw new Error("no start page in time");
-        await sleep(25);
-      }
-    } finally {
-      cdp.close();
+    while ((await cdp.pagesAt(LOCAL_ORIGIN + "/")).length === 0) {
+      if (ended()) throw new Error("the client ended before its start page appeared");
+      if (Date.now() > deadline) throw new Error("no start page in time");
+      await sleep(25);
     }
-    browser = await chromium.connectOverCDP(endpoint);
-  } catch (error) {
-    return fail(error.message);
+  } finally {
+    cdp.close();
   }
+  const browser = await chromium.connectOverCDP(endpoint);
   let page;
   while (!page) {
-    if (code !== null) return fail("the client ended before its start page appeared");
-    if (Date.now() > deadline) return fail("no start page in time");
+    if (ended()) throw new Error("the client ended before its start page appeared");
+    if (Date.now() > deadline) throw new Error("no start page in time");
     page = browser
       .contexts()
       .flatMap((context) => context.pages())
@@ -160,14 +201,7 @@ export async function startClient({ profileDir, env = {}, headless = true, extra
     if (!page) await sleep(25);
   }
   await page.waitForLoadState("load");
-
-  async function close() {
-    await browser.close().catch(() => {});
-    if (code === null) proc.kill("SIGTERM");
-    await exited;
-    if (ownProfile) rmSync(profileDir, { recursive: true, force: true });
-  }
-  return { proc, browser, page, stderr, exited, close, profileDir, endpoint };
+  return { browser, page, endpoint };
 }
 
 // The console lines of the page's current document, as { type, text }. The

@@ -50,3 +50,60 @@ export function processFigures(pid) {
   const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(status)?.[1]);
   return { threads: field("Threads"), rssKiB: field("VmRSS"), peakRssKiB: field("VmHWM") };
 }
+
+// The command line of process `pid` as one text, the arguments separated by
+// spaces (Chromium's helpers write theirs that way over their own); empty
+// once it is gone.
+export function commandLine(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").filter(Boolean).join(" ");
+  } catch {
+    return "";
+  }
+}
+
+// The runtime's browser process of the client `clientPid`: its own child
+// that still runs.
+export function browserOf(clientPid) {
+  const [browser] = stillRunning(
+    [...processTable()]
+      .filter(([, { parent }]) => parent === clientPid)
+      .map(([pid, { started }]) => ({ pid, started })),
+  );
+  return browser?.pid;
+}
+
+// The runtime's renderer processes below `root` that still run.
+export function renderersBelow(root) {
+  return stillRunning(descendants(root)).filter(({ pid }) => / --type=renderer( |$)/.test(commandLine(pid)));
+}
+
+// Sends SIGKILL to each of `processes` that still runs.
+export function killAll(processes) {
+  for (const { pid } of stillRunning(processes)) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch (error) {
+      if (error.code !== "ESRCH") throw error;
+    }
+  }
+}
+
+// Kills the client's browser process, then the one the client starts in its
+// place as soon as it appears, long before its start page can load. Resolves
+// once both have been killed; rejects when no new one comes within
+// `limitMs`.
+export async function killBrowserTwice(clientPid, limitMs = 20000) {
+  const first = browserOf(clientPid);
+  if (!first) throw new Error("the client runs no browser process");
+  process.kill(first, "SIGKILL");
+  for (const deadline = Date.now() + limitMs; Date.now() < deadline; ) {
+    const next = browserOf(clientPid);
+    if (next && next !== first) {
+      process.kill(next, "SIGKILL");
+      return;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 2));
+  }
+  throw new Error("the client started no browser process in place of the first");
+}

@@ -22,11 +22,13 @@ export function removeTempDirs() {
 }
 
 // The Base64 of a minisign signature of `bytes`, made with the test build's
-// release key, as the release pipeline would publish it.
+// release key, as the release pipeline would publish it for release 0.3.0 at
+// an address ending in /Zolvi-0.3.0-setup.exe.
 export function sign(bytes) {
   const file = path.join(tempDir("zolvi-sign-"), "Zolvi-0.3.0-setup.exe");
   writeFileSync(file, bytes);
-  execFileSync("minisign", ["-S", "-s", path.join(testDir(), "keys", "release.key"), "-m", file, "-t", "Zolvi 0.3.0"], {
+  const comment = `file:${path.basename(file)} version:0.3.0`;
+  execFileSync("minisign", ["-S", "-s", path.join(testDir(), "keys", "release.key"), "-m", file, "-t", comment], {
     stdio: ["ignore", "ignore", "inherit"],
   });
   return readFileSync(file + ".minisig").toString("base64");

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <string>
-#include <vector>
 
+#include "base/dot_segments.h"
 #include "platform/full_path.h"
 #include "platform/system_error.h"
 
@@ -36,22 +36,8 @@ Result<std::string> full_path(std::string_view path) {
   }
   joined += path;
 
-  std::vector<std::string_view> segments;
-  const std::string_view text = joined;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('/', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view segment = text.substr(start, end - start);
-    if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
-    } else if (!segment.empty() && segment != ".") {
-      segments.push_back(segment);
-    }
-    start = end + 1;
-  }
-  std::string full;
-  for (std::string_view segment : segments) (full += '/') += segment;
-  if (full.empty() || text.back() == '/') full += '/';
+  std::string full = remove_dot_segments(joined, "/");
+  if (joined.back() == '/' && full.size() > 1) full += '/';
   return full;
 }
 

@@ -15,6 +15,11 @@ constexpr int kGtkButtonsOk = 1;
 constexpr int kGtkIconSizeDialog = 6;
 constexpr int kGtkResponseDeleteEvent = -4;
 
+struct GtkRequisition {
+  int width;
+  int height;
+};
+
 struct GList {
   void* data;
   GList* next;
@@ -24,6 +29,7 @@ struct GList {
 struct Gtk {
   int (*init_check)(int*, char***);
   void (*main)();
+  void (*main_quit)();
   int (*events_pending)();
   int (*main_iteration)();
   unsigned (*idle_add)(int (*)(void*), void*);
@@ -37,6 +43,7 @@ struct Gtk {
   void (*window_set_resizable)(void*, int);
   void (*window_set_position)(void*, int);
   void (*window_set_type_hint)(void*, int);
+  void (*window_move)(void*, int, int);
   void (*container_set_border_width)(void*, unsigned);
   void (*container_add)(void*, void*);
   GList* (*container_get_children)(void*);
@@ -44,11 +51,10 @@ struct Gtk {
   void (*box_pack_start)(void*, void*, int, int, unsigned);
   void* (*label_new)(const char*);
   unsigned long (*label_get_type)();
+  void (*label_set_text)(void*, const char*);
   void* (*image_new_from_icon_name)(const char*, int);
   void* (*progress_bar_new)();
   void (*progress_bar_set_fraction)(void*, double);
-  void (*progress_bar_set_text)(void*, const char*);
-  void (*progress_bar_set_show_text)(void*, int);
   void (*progress_bar_pulse)(void*);
   void* (*message_dialog_new)(void*, int, int, int, const char*, ...);
   void (*message_dialog_set_markup)(void*, const char*);
@@ -60,6 +66,12 @@ struct Gtk {
   void (*widget_show_all)(void*);
   void (*widget_hide)(void*);
   void (*widget_destroy)(void*);
+  void (*widget_realize)(void*);
+  void (*widget_get_preferred_size)(void*, GtkRequisition*, GtkRequisition*);
+  void* (*widget_get_window)(void*);  // its GdkWindow, once realized
+  // GDK's X11 backend: whether a GdkWindow is an X window, and its id.
+  unsigned long (*x11_window_get_type)();
+  unsigned long (*x11_window_get_xid)(void*);
 };
 
 // GLib's Unix signal sources: a signal handled by GLib's main loop (GTK's),

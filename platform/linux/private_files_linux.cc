@@ -129,4 +129,66 @@ Result<std::vector<FolderEntry>> list_folder(const std::string& path) {
   return entries;
 }
 
+Result<EntryFacts> entry_facts(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return at_path(errno, path);
+  const auto as_time = [](const timespec& at) {
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(at.tv_sec) + std::chrono::nanoseconds(at.tv_nsec)));
+  };
+  return EntryFacts{
+      .type = S_ISREG(info.st_mode)   ? EntryType::kRegularFile
+              : S_ISDIR(info.st_mode) ? EntryType::kFolder
+                                      : EntryType::kOther,
+      .owned_by_user = info.st_uid == geteuid(),
+      .changed = as_time(info.st_mtim),
+  };
+}
+
+namespace {
+
+// Removes the folder `name` in the folder `parent` (a descriptor) with all
+// it holds. Every step goes through descriptors of folders opened without
+// following links, so a link put in place of a folder meanwhile is removed,
+// never entered.
+Status remove_tree_at(int parent, const char* name, const std::string& path) {
+  const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return at_path(errno, path);
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    const int code = errno;
+    close(fd);
+    return at_path(code, path);
+  }
+  Status outcome;
+  while (outcome) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (!entry) {
+      if (errno != 0) outcome = at_path(errno, path);
+      break;
+    }
+    const std::string_view child = entry->d_name;
+    if (child == "." || child == "..") continue;
+    const std::string child_path = join_path(path, child);
+    struct stat info;
+    if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      outcome = at_path(errno, child_path);
+    } else if (S_ISDIR(info.st_mode)) {
+      outcome = remove_tree_at(fd, entry->d_name, child_path);
+    } else if (unlinkat(fd, entry->d_name, 0) != 0) {
+      outcome = at_path(errno, child_path);
+    }
+  }
+  closedir(dir);
+  if (!outcome) return outcome;
+  if (unlinkat(parent, name, AT_REMOVEDIR) != 0) return at_path(errno, path);
+  return {};
+}
+
+}  // namespace
+
+Status remove_folder_tree(const std::string& path) { return remove_tree_at(AT_FDCWD, path.c_str(), path); }
+
 }  // namespace zolvi::platform

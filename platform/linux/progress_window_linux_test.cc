@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -114,11 +116,17 @@ TEST(ProgressText, ShowsMegabytesAndTheShare) {
   }
 }
 
+TEST(ProgressText, TheHeadingSaysWhatIsDownloaded) {
+  EXPECT_EQ(progress_heading("Zolvi", "0.3.0"), "Downloading Zolvi 0.3.0");
+  EXPECT_EQ(progress_heading("Zolvi", "1.0.0-beta.2+build.7"), "Downloading Zolvi 1.0.0-beta.2+build.7");
+}
+
 TEST(ProgressWindow, WithoutADisplayShowsNothingAndLoadsNoGtk) {
   EXPECT_EQ(in_child([] {
               unsetenv("DISPLAY");
               unsetenv("WAYLAND_DISPLAY");
-              auto window = ProgressWindow::open("Zolvi", "0.3.0");
+              ProgressWindows windows;
+              auto window = windows.open("Zolvi", "0.3.0");
               window->set(10, 100);
               window->set(20, std::nullopt);
               window->close();
@@ -134,14 +142,15 @@ TEST(ProgressWindow, OpensAWindowNamedAfterTheReleaseAndClosesIt) {
   ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
   EXPECT_EQ(in_child([&] {
               setenv("DISPLAY", display.name().c_str(), 1);
-              auto window = ProgressWindow::open("Zolvi", "0.3.0");
+              ProgressWindows windows;
+              auto window = windows.open("Zolvi", "0.3.0");
               window->set(0, 1000);
-              if (!eventually([] { return !windows_named("Zolvi v0.3.0").empty(); }))
+              if (!eventually([] { return !windows_named("Downloading Zolvi 0.3.0").empty(); }))
                 return std::string("no window appeared");
               window->set(500, 1000);
               window->set(700, std::nullopt);
               window->close();
-              if (!eventually([] { return windows_named("Zolvi v0.3.0").empty(); }))
+              if (!eventually([] { return windows_named("Downloading Zolvi 0.3.0").empty(); }))
                 return std::string("the window stayed after close()");
               return std::string();
             }),
@@ -153,8 +162,9 @@ TEST(ProgressWindow, TakesFiguresFromManyThreadsAndEveryWindowGoesWithItsObject)
   ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
   EXPECT_EQ(in_child([&] {
               setenv("DISPLAY", display.name().c_str(), 1);
-              auto first = ProgressWindow::open("Zolvi", "0.3.0");
-              auto second = ProgressWindow::open("Zolvi", "0.4.0");
+              ProgressWindows windows;
+              auto first = windows.open("Zolvi", "0.3.0");
+              auto second = windows.open("Zolvi", "0.4.0");
               std::vector<std::thread> senders;
               for (int t = 0; t < 4; ++t) {
                 senders.emplace_back([&, t] {
@@ -165,22 +175,69 @@ TEST(ProgressWindow, TakesFiguresFromManyThreadsAndEveryWindowGoesWithItsObject)
               }
               for (std::thread& sender : senders) sender.join();
               if (!eventually([] {
-                    return !windows_named("Zolvi v0.3.0").empty() && !windows_named("Zolvi v0.4.0").empty();
+                    return !windows_named("Downloading Zolvi 0.3.0").empty() && !windows_named("Downloading Zolvi 0.4.0").empty();
                   }))
                 return std::string("the windows did not appear");
               first.reset();
-              if (!eventually([] { return windows_named("Zolvi v0.3.0").empty(); }))
+              if (!eventually([] { return windows_named("Downloading Zolvi 0.3.0").empty(); }))
                 return std::string("the first window stayed after its object went");
-              if (windows_named("Zolvi v0.4.0").empty()) return std::string("the second window went too");
+              if (windows_named("Downloading Zolvi 0.4.0").empty()) return std::string("the second window went too");
               second->close();
-              if (!eventually([] { return windows_named("Zolvi v0.4.0").empty(); }))
+              if (!eventually([] { return windows_named("Downloading Zolvi 0.4.0").empty(); }))
                 return std::string("the second window stayed after close()");
               // A window closed before GTK shows it is never shown.
-              ProgressWindow::open("Zolvi", "0.5.0")->close();
-              auto marker = ProgressWindow::open("Zolvi", "0.6.0");
-              if (!eventually([] { return !windows_named("Zolvi v0.6.0").empty(); }))
+              windows.open("Zolvi", "0.5.0")->close();
+              auto marker = windows.open("Zolvi", "0.6.0");
+              if (!eventually([] { return !windows_named("Downloading Zolvi 0.6.0").empty(); }))
                 return std::string("the last window did not appear");
-              if (!windows_named("Zolvi v0.5.0").empty()) return std::string("a closed window was shown");
+              if (!windows_named("Downloading Zolvi 0.5.0").empty()) return std::string("a closed window was shown");
+              return std::string();
+            }),
+            "");
+}
+
+// The threads of this process that nobody named: the main thread and those
+// the client starts (GLib's own threads carry names of their own).
+std::string first_line(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+int unnamed_threads() {
+  const std::string process = first_line("/proc/self/comm");
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    if (first_line(task.path() / "comm") == process) ++count;
+  return count;
+}
+
+// The desktop's thread once ran on to the process's end, and the exit
+// handlers unloaded GTK under it; its owner now ends it and joins it.
+TEST(ProgressWindows, GoingTakesTheWindowsAwayAndEndsTheDesktopsThread) {
+  VirtualDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  EXPECT_EQ(in_child([&] {
+              setenv("DISPLAY", display.name().c_str(), 1);
+              const int before = unnamed_threads();
+              auto windows = std::make_unique<ProgressWindows>();
+              auto held = windows->open("Zolvi", "0.3.0");
+              held->set(10, 100);
+              if (!eventually([] { return !windows_named("Downloading Zolvi 0.3.0").empty(); }))
+                return std::string("no window appeared");
+              if (unnamed_threads() != before + 1)
+                return "threads with the window up: " + std::to_string(unnamed_threads()) + ", " +
+                       std::to_string(before) + " before";
+              windows.reset();
+              // Joined: gone by the time the destructor returned.
+              if (unnamed_threads() != before)
+                return "threads once the windows went: " + std::to_string(unnamed_threads()) + ", " +
+                       std::to_string(before) + " before";
+              if (!eventually([] { return windows_named("Downloading Zolvi 0.3.0").empty(); }))
+                return std::string("the window stayed after its owner went");
+              // What is still held does nothing now.
+              held->set(20, 100);
+              held->close();
               return std::string();
             }),
             "");

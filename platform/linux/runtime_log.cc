@@ -13,6 +13,7 @@ namespace zolvi::platform {
 namespace {
 
 constexpr std::string_view kDropped = "\n[the runtime wrote more; the rest was dropped]\n";
+constexpr std::string_view kStartedAgain = "\n[the runtime ended and was started again]\n";
 
 void write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -53,18 +54,51 @@ void RuntimeLog::start() {
   read_more();
 }
 
+Status RuntimeLog::next_runtime() {
+  drain();
+  std::error_code ignored;
+  pipe_.close(ignored);
+  if (child_end_ >= 0) ::close(child_end_);
+  child_end_ = -1;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return make_error(last_system_error_text());
+  pipe_.assign(ends[0], ignored);
+  child_end_ = ends[1];
+  if (written_ + kStartedAgain.size() <= limit_) {
+    write_all(file_, kStartedAgain.data(), kStartedAgain.size());
+    written_ += kStartedAgain.size();
+  }
+  return {};
+}
+
 void RuntimeLog::read_more() {
   pipe_.async_read_some(asio::buffer(buffer_), [this](const std::error_code& error, std::size_t size) {
     if (error) return;  // the runtime has ended, or the loop is going
-    std::size_t keep = std::min(size, limit_ - written_);
-    write_all(file_, buffer_, keep);
-    written_ += keep;
-    if (keep < size && !dropped_) {
-      write_all(file_, kDropped.data(), kDropped.size());
-      dropped_ = true;
-    }
+    keep(size);
     read_more();
   });
+}
+
+void RuntimeLog::drain() {
+  std::error_code ignored;
+  pipe_.cancel(ignored);
+  pipe_.non_blocking(true, ignored);
+  for (;;) {
+    std::error_code error;
+    const std::size_t size = pipe_.read_some(asio::buffer(buffer_), error);
+    if (error || size == 0) return;  // nothing more now, or the runtime's end
+    keep(size);
+  }
+}
+
+void RuntimeLog::keep(std::size_t size) {
+  const std::size_t kept = std::min(size, limit_ - written_);
+  write_all(file_, buffer_, kept);
+  written_ += kept;
+  if (kept < size && !dropped_) {
+    write_all(file_, kDropped.data(), kDropped.size());
+    dropped_ = true;
+  }
 }
 
 }  // namespace zolvi::platform

@@ -1,7 +1,9 @@
 // Keeps what the runtime writes on its standard error in a log file of the
 // profile folder instead of the user's terminal: Chromium reports dozens of
 // lines per start about services the desktop lacks. The file is replaced at
-// each start and kept small: past the limit the rest is dropped.
+// each start of the client and kept small: past the limit the rest is
+// dropped. A runtime started again after the last one ended writes on in the
+// same file.
 //
 // Lives on the main thread's Asio loop, which reads the pipe.
 #pragma once
@@ -35,9 +37,20 @@ class RuntimeLog {
   // Starts copying; call once the child has been started.
   void start();
 
+  // For a runtime started again once the last one has ended: keeps what the
+  // last one left, marks the new start in the file and makes a new write end
+  // (child_end) for the new runtime; start() once it has been started. Fails
+  // with the system's message when no pipe can be made.
+  Status next_runtime();
+  // Copies at once what the runtime has written and the loop has not read
+  // yet (a runtime that failed at start says why in its last lines), and
+  // stops copying. For the end, when the loop is not going to run again.
+  void drain();
+
  private:
   RuntimeLog(asio::io_context& loop, int read_end, int child_end, int file, std::size_t limit);
   void read_more();
+  void keep(std::size_t size);
 
   asio::posix::stream_descriptor pipe_;
   int child_end_;

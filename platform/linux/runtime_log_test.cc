@@ -1,12 +1,11 @@
 #include "platform/linux/runtime_log.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 namespace zolvi::platform {
 namespace {
@@ -42,11 +41,51 @@ TEST(RuntimeLog, ReplacesTheFileAndKeepsAtMostTheLimit) {
   std::filesystem::remove(path);
 }
 
+// A runtime that fails at start writes why and ends; the client stops its
+// loop at once. What the loop had no turn to read is kept all the same, and
+// a helper process that still holds the pipe open does not hold the end up.
+TEST(RuntimeLog, DrainKeepsWhatTheLoopHadNoTurnToRead) {
+  const auto path = std::filesystem::path(::testing::TempDir()) / "zolvi_runtime_log_drain.log";
+  asio::io_context loop;
+  auto log = RuntimeLog::open(loop, path.string(), 64);
+  ASSERT_TRUE(log.ok()) << log.error();
+  int writer = dup((*log)->child_end());
+  (*log)->start();
+  const std::string last_words = "Running as root without --no-sandbox is not supported.\n";
+  ASSERT_EQ(write(writer, last_words.data(), last_words.size()), static_cast<ssize_t>(last_words.size()));
+  (*log)->drain();
+  EXPECT_EQ(read_file(path), last_words);
+  close(writer);
+  std::filesystem::remove(path);
+}
+
+// The runtime ended and the client started another: its lines go on in the
+// same file, after a mark, and the first one's last lines are kept.
+TEST(RuntimeLog, ARuntimeStartedAgainWritesOnInTheSameFile) {
+  const auto path = std::filesystem::path(::testing::TempDir()) / "zolvi_runtime_log_again.log";
+  asio::io_context loop;
+  auto log = RuntimeLog::open(loop, path.string(), 1024);
+  ASSERT_TRUE(log.ok()) << log.error();
+  int first = dup((*log)->child_end());
+  (*log)->start();
+  ASSERT_EQ(write(first, "first\n", 6), 6);
+  close(first);
+  ASSERT_TRUE((*log)->next_runtime().ok());
+  int second = dup((*log)->child_end());
+  (*log)->start();
+  ASSERT_EQ(write(second, "second\n", 7), 7);
+  close(second);
+  loop.run();
+  EXPECT_EQ(read_file(path), "first\n\n[the runtime ended and was started again]\nsecond\n");
+  std::filesystem::remove(path);
+}
+
 TEST(RuntimeLog, AFolderThatCannotHoldItIsReported) {
   asio::io_context loop;
   auto log = RuntimeLog::open(loop, "/nonexistent-folder/runtime.log");
   ASSERT_FALSE(log.ok());
-  EXPECT_EQ(log.error(), "No such file or directory (os error 2) at path \"/nonexistent-folder/runtime.log\"");
+  EXPECT_EQ(log.error(),
+            "No such file or directory (os error 2) at path \"/nonexistent-folder/runtime.log\"");
 }
 
 }  // namespace

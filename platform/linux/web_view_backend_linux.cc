@@ -11,9 +11,15 @@
 // serves a second start of the client with the same profile: the browser
 // hands that start to the running one, which opens another window on the
 // placeholder, and this backend serves it like its own.
+//
+// When a process of the runtime fails, the backend does what
+// runtime_failure.h decides: a page whose renderer ended (the DevTools
+// protocol's Inspector.targetCrashed) is reloaded, and a browser process that
+// ends after it has shown a window is started again with the same arguments
+// and served as at the start: its window goes to the start page.
 
 #include <signal.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
@@ -30,8 +36,10 @@
 #include "platform/linux/browser_process.h"
 #include "platform/linux/devtools_pipe.h"
 #include "platform/linux/runtime_log.h"
+#include "platform/linux/runtime_profile.h"
 #include "platform/linux/window_fitting.h"
 #include "platform/linux/x11_window_hints.h"
+#include "platform/runtime_failure.h"
 #include "platform/web_view_backend.h"
 
 namespace zolvi::platform {
@@ -55,6 +63,22 @@ constexpr auto kBrowserCloseGrace = std::chrono::seconds(5);
 
 // The runtime's standard error, in the profile folder.
 constexpr std::string_view kRuntimeLogName = "runtime.log";
+
+// Why a runtime started as root without --no-sandbox ended before its first
+// window, and what the user can do: Chromium's sandbox cannot run as root,
+// and Chromium refuses to start without it unless told to.
+std::string refused_as_root(const BrowserProcess::Ending& ending) {
+  return "the web view runtime does not run as root with its sandbox on (" + describe(ending) +
+         "): start Zolvi as a user other than root, or, to run it as root without the runtime's sandbox, "
+         "add --no-sandbox to WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS";
+}
+
+// A line of the client's own on standard error, in one write.
+void report_line(const std::string& text) {
+  const std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
 
 // Flags every start gets: the pipe, the profile, no first-run UI, no network
 // traffic of the browser's own, no default-browser question.
@@ -131,9 +155,9 @@ class LinuxBackend final : public WebViewBackend {
   Result<int> run(std::function<Status()> on_ready) override;
   Status open_window(const WebViewOptions& options, std::span<const std::string> scripts,
                      std::span<const std::string> bindings) override;
-  void deliver(const std::string& scope, std::int64_t context, std::string_view receiver,
+  void deliver(const std::string& view, std::int64_t context, std::string_view receiver,
                const nlohmann::json& message) override;
-  void report_frames(const std::string& scope) override;
+  void report_frames(const std::string& view) override;
 
  private:
   struct Session {
@@ -142,7 +166,11 @@ class LinuxBackend final : public WebViewBackend {
     bool start_navigation = false;  // sent to the start address already
   };
 
-  void start_log(const std::string& user_data_folder);
+  void prepare_profile(const std::string& user_data_folder, const std::vector<std::string>& arguments);
+  Status start_runtime();
+  void restart_runtime();
+  void on_crashed(const std::string& session_id, const Session& session);
+  void on_loaded(const std::string& session_id);
   void on_event(std::string_view method, const json& params, const std::string& session);
   void on_attached(const json& params);
   void on_detached(const json& params);
@@ -168,6 +196,13 @@ class LinuxBackend final : public WebViewBackend {
   std::string placeholder_url_;
   std::unique_ptr<WindowFitter> fitter_;
   std::unique_ptr<X11WindowHints> hints_;
+  // How the runtime is started, kept for a start after it has ended.
+  std::string executable_;
+  std::vector<std::string> arguments_;
+  std::string trusted_origin_;
+  std::string local_host_;
+  X11WindowHints::Options hint_options_;
+  RuntimeFailurePolicy failures_;
 
   std::unique_ptr<RuntimeLog> log_;
   std::unique_ptr<BrowserProcess> process_;
@@ -176,6 +211,9 @@ class LinuxBackend final : public WebViewBackend {
   std::map<std::string, Session> sessions_;
   int windows_ = 0;
   bool served_a_window_ = false;
+  // Started as root without --no-sandbox: a runtime that ends before its
+  // first window has refused to run.
+  bool root_without_no_sandbox_ = false;
 
   bool finishing_ = false;
   bool stopped_ = false;
@@ -201,12 +239,25 @@ Result<int> LinuxBackend::run(std::function<Status()> on_ready) {
   return exit_status_;
 }
 
-// The runtime's diagnostics go to the profile folder; when that cannot be
-// written they stay on standard error, which is no reason to stop.
-void LinuxBackend::start_log(const std::string& user_data_folder) {
-  ::mkdir(user_data_folder.c_str(), 0700);
+// The profile folder is made first, with the folders above it, so that the
+// runtime's diagnostics go to its log from the first start on; when the log
+// cannot be written they stay on standard error, which is no reason to stop.
+// Then the password manager is turned off in the profile the runtime opens,
+// before the runtime reads its preferences; a profile that cannot be written
+// is reported and does not stop the start either (the runtime may then offer
+// to save a password, and says itself what it cannot write).
+void LinuxBackend::prepare_profile(const std::string& user_data_folder,
+                                   const std::vector<std::string>& arguments) {
+  if (Status made = make_folders(user_data_folder); !made) {
+    report_line("cannot make the web view's profile folder: " + made.error());
+    return;
+  }
   auto log = RuntimeLog::open(loop_, user_data_folder + "/" + std::string(kRuntimeLogName));
   if (log) log_ = std::move(*log);
+  const std::string profile =
+      find_switch_value(arguments, "profile-directory").value_or(std::string(kDefaultProfileName));
+  if (Status off = turn_off_password_saving(user_data_folder, profile); !off)
+    report_line("cannot turn off the web view's password saving: " + off.error());
 }
 
 Status LinuxBackend::open_window(const WebViewOptions& options, std::span<const std::string> scripts,
@@ -236,16 +287,26 @@ Status LinuxBackend::open_window(const WebViewOptions& options, std::span<const 
   arguments.push_back("--app=" + placeholder_url_);
   arguments.insert(arguments.end(), user_arguments.begin(), user_arguments.end());
 
-  start_log(options.user_data_folder);
-  auto launched =
-      BrowserProcess::launch(options.runtime.executable, arguments, log_ ? log_->child_end() : -1);
+  prepare_profile(options.user_data_folder, arguments);
+  root_without_no_sandbox_ = ::geteuid() == 0 && !has_switch(arguments, "no-sandbox");
+  executable_ = options.runtime.executable;
+  arguments_ = std::move(arguments);
+  trusted_origin_ = options.trusted_origin;
+  local_host_ = options.local_host;
+  hint_options_ = {options.window.icon, options.window.min_width, options.window.min_height};
+  return start_runtime();
+}
+
+// Starts the browser and, once it has taken the local origin's interception
+// and the trusted origin's permissions, lets its targets run.
+Status LinuxBackend::start_runtime() {
+  auto launched = BrowserProcess::launch(executable_, arguments_, log_ ? log_->child_end() : -1);
   if (!launched) return launched.take_error();
   process_ = std::move(*launched);
   // The icon and the minimum size Chromium takes from no switch go onto its
   // windows on an X11 display. The watcher connects on its own thread, after
   // the browser has been started, and finds the windows made meanwhile.
-  hints_ = X11WindowHints::open({options.window.icon, options.window.min_width, options.window.min_height},
-                                process_->pid());
+  hints_ = X11WindowHints::open(hint_options_, process_->pid());
   if (log_) log_->start();
   pipe_ = std::make_unique<DevToolsPipe>(loop_, process_->take_command_fd(), process_->take_reply_fd());
   pipe_->start([this](std::string_view method, const json& params,
@@ -262,7 +323,7 @@ Status LinuxBackend::open_window(const WebViewOptions& options, std::span<const 
                });
 
   // Interception and permissions first; only then may targets run.
-  auto pending = std::make_shared<int>(options.trusted_origin.empty() ? 1 : 2);
+  auto pending = std::make_shared<int>(trusted_origin_.empty() ? 1 : 2);
   auto then_attach = [this, pending](Result<json> reply, const char* what) {
     if (!reply) {
       command_failed(what, reply.error());
@@ -272,19 +333,19 @@ Status LinuxBackend::open_window(const WebViewOptions& options, std::span<const 
     pipe_->send("Target.setAutoAttach",
                 {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
   };
-  std::string pattern = "http://" + options.local_host + "/*";
+  std::string pattern = "http://" + local_host_ + "/*";
   pipe_->send("Fetch.enable",
               {{"patterns", json::array({{{"urlPattern", pattern}, {"requestStage", "Request"}}})}}, {},
               [then_attach](Result<json> reply) {
                 then_attach(std::move(reply), "cannot intercept the local origin");
               });
-  if (!options.trusted_origin.empty()) {
-    pipe_->send("Browser.grantPermissions",
-                {{"origin", options.trusted_origin},
-                 {"permissions", json::array({"loopbackNetwork", "localNetwork"})}},
-                {}, [then_attach](Result<json> reply) {
-                  then_attach(std::move(reply), "cannot grant the local origin its network permissions");
-                });
+  if (!trusted_origin_.empty()) {
+    pipe_->send(
+        "Browser.grantPermissions",
+        {{"origin", trusted_origin_}, {"permissions", json::array({"loopbackNetwork", "localNetwork"})}}, {},
+        [then_attach](Result<json> reply) {
+          then_attach(std::move(reply), "cannot grant the local origin its network permissions");
+        });
   }
   return {};
 }
@@ -328,6 +389,11 @@ void LinuxBackend::on_event(std::string_view method, const json& params, const s
   // first contexts and would take them away (the page's calls then got no
   // answer). The new document's contexts always follow its frameNavigated.
   if (method == "Runtime.executionContextsCleared") return;
+  if (method == "Inspector.targetCrashed") return on_crashed(session_id, session);
+  if (method == "Page.loadEventFired") {
+    if (session.is_window) on_loaded(session_id);
+    return;
+  }
   if (method == "Page.frameNavigated") {
     const json& frame = params.value("frame", json::object());
     std::string url = address_of(frame);
@@ -382,6 +448,8 @@ void LinuxBackend::on_attached(const json& params) {
 }
 
 void LinuxBackend::serve(const std::string& session_id) {
+  // Inspector: the target's crash, reported by the browser.
+  pipe_->send("Inspector.enable", json::object(), session_id);
   pipe_->send("Page.enable", json::object(), session_id);
   pipe_->send("Runtime.enable", json::object(), session_id);
   for (const std::string& source : scripts_) {
@@ -412,8 +480,8 @@ void LinuxBackend::send_to_start(const std::string& session_id, Session& session
 // Some runtime versions now and then leave out a document's
 // frameNavigated (seen on a window's move from the placeholder to the start
 // page): the frame tree has every frame's committed address.
-void LinuxBackend::report_frames(const std::string& scope) {
-  pipe_->send("Page.getFrameTree", json::object(), scope, [this, scope](Result<json> reply) {
+void LinuxBackend::report_frames(const std::string& view) {
+  pipe_->send("Page.getFrameTree", json::object(), view, [this, view](Result<json> reply) {
     if (reply) {
       const json root = (*reply).value("frameTree", json::object());
       std::vector<const json*> trees{&root};
@@ -423,13 +491,13 @@ void LinuxBackend::report_frames(const std::string& scope) {
         const json& frame = tree.value("frame", json::object());
         std::string id(text_member(frame, "id"));
         std::string url = address_of(frame);
-        if (!id.empty() && !url.empty()) events_.frame_address(scope, id, std::move(url));
+        if (!id.empty() && !url.empty()) events_.frame_address(view, id, std::move(url));
         if (auto children = tree.find("childFrames"); children != tree.end() && children->is_array()) {
           for (const json& child : *children) trees.push_back(&child);
         }
       }
     }
-    events_.frames_reported(scope);
+    events_.frames_reported(view);
   });
 }
 
@@ -439,7 +507,8 @@ void LinuxBackend::on_detached(const json& params) {
   if (found == sessions_.end()) return;
   bool was_window = found->second.is_window;
   sessions_.erase(found);
-  events_.scope_closed(session_id);
+  failures_.closed(session_id);
+  events_.view_closed(session_id);
   if (was_window && --windows_ == 0 && served_a_window_) finish(0);
 }
 
@@ -457,7 +526,7 @@ void LinuxBackend::on_request_paused(const json& params) {
                                        {"body", base64::encode(reply.body)}});
 }
 
-void LinuxBackend::deliver(const std::string& scope, std::int64_t context, std::string_view receiver,
+void LinuxBackend::deliver(const std::string& view, std::int64_t context, std::string_view receiver,
                            const nlohmann::json& message) {
   if (!pipe_) return;
   pipe_->send("Runtime.callFunctionOn",
@@ -465,7 +534,7 @@ void LinuxBackend::deliver(const std::string& scope, std::int64_t context, std::
                {"executionContextId", context},
                {"arguments", json::array({{{"value", receiver}}, {{"value", message}}})},
                {"silent", true}},
-              scope);
+              view);
 }
 
 void LinuxBackend::watch_children() {
@@ -492,7 +561,62 @@ void LinuxBackend::on_child_ended(const BrowserProcess::Ending& ending) {
     finishing_ = true;
     return stop();
   }
+  if (root_without_no_sandbox_ && !served_a_window_ && ending.kind == BrowserProcess::Ending::Kind::kExited) {
+    return fail(make_error(refused_as_root(ending)));
+  }
+  // A runtime that ends before its first window has failed to start; one
+  // that ends later gets the answer runtime_failure.h gives.
+  if (served_a_window_ &&
+      failures_.on_failure({}, RuntimeFailure::kRuntimeEnded) == FailureAction::kNewWebView)
+    return restart_runtime();
   fail(make_error("the web view runtime ended unexpectedly (" + describe(ending) + ")"));
+}
+
+// The browser ended and its windows with it: their views are gone, and a
+// new browser opens its window on the placeholder, which goes to the start
+// page as at the start.
+void LinuxBackend::restart_runtime() {
+  // The timer the old pipe's end set would end the new browser.
+  kill_timer_.cancel();
+  pipe_.reset();
+  hints_.reset();
+  process_.reset();
+  std::vector<std::string> gone;
+  for (const auto& [session_id, session] : sessions_) gone.push_back(session_id);
+  sessions_.clear();
+  windows_ = 0;
+  for (const std::string& session_id : gone) {
+    failures_.closed(session_id);
+    events_.view_closed(session_id);
+  }
+  if (log_) {
+    if (Status next = log_->next_runtime(); !next) {
+      report_line("cannot keep the web view runtime's log: " + next.error());
+      log_.reset();
+    }
+  }
+  if (Status started = start_runtime(); !started) return fail(started.take_error());
+  watch_children();
+}
+
+// A window's document has loaded: a page, unless it is the placeholder or
+// one of the runtime's error pages (the frame tree has the address even when
+// the runtime left the document's frameNavigated out).
+void LinuxBackend::on_loaded(const std::string& session_id) {
+  pipe_->send("Page.getFrameTree", json::object(), session_id, [this, session_id](Result<json> reply) {
+    if (!reply || !sessions_.contains(session_id)) return;
+    const json& frame = (*reply).value("frameTree", json::object()).value("frame", json::object());
+    if (text_member(frame, "url") != placeholder_url_ && !frame.contains("unreachableUrl"))
+      failures_.page_loaded(session_id);
+  });
+}
+
+// A target's renderer ended. The browser shows its error page in the
+// target; a window's page is reloaded where runtime_failure.h says so.
+void LinuxBackend::on_crashed(const std::string& session_id, const Session& session) {
+  const RuntimeFailure failure = session.is_window ? RuntimeFailure::kPageEnded : RuntimeFailure::kFrameEnded;
+  if (failures_.on_failure(session_id, failure) == FailureAction::kReload)
+    pipe_->send("Page.reload", json::object(), session_id);
 }
 
 void LinuxBackend::finish(int status) {
@@ -531,6 +655,8 @@ void LinuxBackend::stop() {
   if (stopped_) return;
   stopped_ = true;
   kill_timer_.cancel();
+  // The loop does not run again: what the runtime wrote last is kept now.
+  if (log_) log_->drain();
   loop_.stop();
 }
 

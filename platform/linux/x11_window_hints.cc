@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,70 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/library_symbol.h"
+#include "platform/linux/xcb.h"
 
 namespace zolvi::platform {
 
 namespace {
-
-// The functions of libxcb used here. xcb rather than Xlib: a request about a
-// window that has just gone answers with an error value instead of calling
-// the process-wide Xlib error handler, which would end the client.
-struct Xcb {
-  xcb_connection_t* (*connect)(const char*, int*);
-  void (*disconnect)(xcb_connection_t*);
-  int (*has_error)(xcb_connection_t*);
-  int (*file_descriptor)(xcb_connection_t*);
-  const xcb_setup_t* (*get_setup)(xcb_connection_t*);
-  xcb_screen_iterator_t (*roots)(const xcb_setup_t*);
-  xcb_intern_atom_cookie_t (*intern_atom)(xcb_connection_t*, std::uint8_t, std::uint16_t, const char*);
-  xcb_intern_atom_reply_t* (*intern_atom_reply)(xcb_connection_t*, xcb_intern_atom_cookie_t,
-                                                xcb_generic_error_t**);
-  xcb_void_cookie_t (*change_attributes)(xcb_connection_t*, xcb_window_t, std::uint32_t, const void*);
-  xcb_get_property_cookie_t (*get_property)(xcb_connection_t*, std::uint8_t, xcb_window_t, xcb_atom_t,
-                                            xcb_atom_t, std::uint32_t, std::uint32_t);
-  xcb_get_property_reply_t* (*get_property_reply)(xcb_connection_t*, xcb_get_property_cookie_t,
-                                                  xcb_generic_error_t**);
-  void* (*property_value)(const xcb_get_property_reply_t*);
-  int (*property_length)(const xcb_get_property_reply_t*);
-  xcb_void_cookie_t (*change_property)(xcb_connection_t*, std::uint8_t, xcb_window_t, xcb_atom_t, xcb_atom_t,
-                                       std::uint8_t, std::uint32_t, const void*);
-  xcb_query_tree_cookie_t (*query_tree)(xcb_connection_t*, xcb_window_t);
-  xcb_query_tree_reply_t* (*query_tree_reply)(xcb_connection_t*, xcb_query_tree_cookie_t,
-                                              xcb_generic_error_t**);
-  xcb_window_t* (*tree_children)(const xcb_query_tree_reply_t*);
-  int (*tree_children_length)(const xcb_query_tree_reply_t*);
-  xcb_generic_event_t* (*poll_for_event)(xcb_connection_t*);
-  int (*flush)(xcb_connection_t*);
-};
-
-std::optional<Xcb> load_xcb() {
-  Xcb x{};
-  void* library = open_library("libxcb.so.1");
-  if (!load_symbol(library, "xcb_connect", x.connect) ||
-      !load_symbol(library, "xcb_disconnect", x.disconnect) ||
-      !load_symbol(library, "xcb_connection_has_error", x.has_error) ||
-      !load_symbol(library, "xcb_get_file_descriptor", x.file_descriptor) ||
-      !load_symbol(library, "xcb_get_setup", x.get_setup) ||
-      !load_symbol(library, "xcb_setup_roots_iterator", x.roots) ||
-      !load_symbol(library, "xcb_intern_atom", x.intern_atom) ||
-      !load_symbol(library, "xcb_intern_atom_reply", x.intern_atom_reply) ||
-      !load_symbol(library, "xcb_change_window_attributes", x.change_attributes) ||
-      !load_symbol(library, "xcb_get_property", x.get_property) ||
-      !load_symbol(library, "xcb_get_property_reply", x.get_property_reply) ||
-      !load_symbol(library, "xcb_get_property_value", x.property_value) ||
-      !load_symbol(library, "xcb_get_property_value_length", x.property_length) ||
-      !load_symbol(library, "xcb_change_property", x.change_property) ||
-      !load_symbol(library, "xcb_query_tree", x.query_tree) ||
-      !load_symbol(library, "xcb_query_tree_reply", x.query_tree_reply) ||
-      !load_symbol(library, "xcb_query_tree_children", x.tree_children) ||
-      !load_symbol(library, "xcb_query_tree_children_length", x.tree_children_length) ||
-      !load_symbol(library, "xcb_poll_for_event", x.poll_for_event) ||
-      !load_symbol(library, "xcb_flush", x.flush)) {
-    return std::nullopt;
-  }
-  return x;
-}
 
 // How long the watcher keeps trying to reach a display that turns it away,
 // and the longest pause between two tries.
@@ -151,18 +91,7 @@ class X11WindowHints::Watcher {
   // there (or has another format).
   std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t window, xcb_atom_t property,
                                                       std::uint32_t max_length = 1 << 16) {
-    xcb_generic_error_t* error = nullptr;
-    xcb_get_property_reply_t* reply = x_.get_property_reply(
-        c_, x_.get_property(c_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, max_length), &error);
-    std::free(error);
-    if (!reply) return std::nullopt;
-    std::optional<std::vector<std::uint32_t>> values;
-    if (reply->format == 32 && reply->type != XCB_ATOM_NONE) {
-      const auto* data = static_cast<const std::uint32_t*>(x_.property_value(reply));
-      values.emplace(data, data + x_.property_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
+    return window_cardinals(x_, c_, window, property, max_length);
   }
 
   void wake() {
@@ -261,16 +190,7 @@ class X11WindowHints::Watcher {
     }
   }
 
-  std::vector<xcb_window_t> children(xcb_window_t window) {
-    xcb_generic_error_t* error = nullptr;
-    xcb_query_tree_reply_t* reply = x_.query_tree_reply(c_, x_.query_tree(c_, window), &error);
-    std::free(error);
-    if (!reply) return {};
-    const xcb_window_t* first = x_.tree_children(reply);
-    std::vector<xcb_window_t> found(first, first + x_.tree_children_length(reply));
-    std::free(reply);
-    return found;
-  }
+  std::vector<xcb_window_t> children(xcb_window_t window) { return window_children(x_, c_, window); }
 
   // Starts following a window: its properties from now on, its end, and
   // what it holds already.

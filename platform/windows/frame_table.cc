@@ -1,13 +1,14 @@
 #include "platform/windows/frame_table.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/url.h"
 
 namespace zolvi::platform {
 
-FrameTable::FrameTable(std::string scope, WebViewEvents& events, std::int64_t& next_context)
-    : scope_(std::move(scope)), events_(events), next_context_(next_context) {
+FrameTable::FrameTable(std::string view, WebViewEvents& events, std::int64_t& next_context)
+    : view_(std::move(view)), events_(events), next_context_(next_context) {
   frames_[std::string(kMainFrame)] = Frame{};
 }
 
@@ -17,16 +18,25 @@ std::string FrameTable::add_iframe(Microsoft::WRL::ComPtr<ICoreWebView2Frame2> f
   return name;
 }
 
-void FrameTable::navigation_starting(UINT64 navigation) {
-  leaving_[navigation] = frames_[std::string(kMainFrame)].context;
-}
+namespace {
 
-void FrameTable::navigation_completed(UINT64 navigation, bool replaced) {
-  auto left = leaving_.find(navigation);
-  if (left == leaving_.end()) return;
-  if (replaced && left->second != 0 && frames_[std::string(kMainFrame)].context == left->second)
-    retire_context(std::string(kMainFrame));
-  leaving_.erase(left);
+// How many replaced documents a frame remembers: enough for the messages
+// still on their way from the last few.
+constexpr std::size_t kReplacedDocuments = 8;
+
+}  // namespace
+
+void FrameTable::document_committed(const std::string& name) {
+  auto found = frames_.find(name);
+  if (found == frames_.end()) return;
+  Frame& frame = found->second;
+  retire_context(name);
+  if (!frame.document.empty()) {
+    frame.replaced.push_back(std::move(frame.document));
+    if (frame.replaced.size() > kReplacedDocuments) frame.replaced.pop_front();
+  }
+  frame.document.clear();
+  frame.origin.clear();
 }
 
 void FrameTable::forget_destroyed_frames() {
@@ -37,28 +47,35 @@ void FrameTable::forget_destroyed_frames() {
       continue;
     }
     retire_context(it->first);
-    events_.frame_address(scope_, it->first, {});
+    events_.frame_address(view_, it->first, {});
     it = frames_.erase(it);
   }
 }
 
 std::optional<std::int64_t> FrameTable::message_from(const std::string& name, std::string source,
-                                                     const std::string& document) {
+                                                     const std::string& document, Served served) {
   auto found = frames_.find(name);
   if (found == frames_.end()) return std::nullopt;
   Frame& frame = found->second;
+  // A document the frame no longer shows: nothing answers it.
+  if (std::find(frame.replaced.begin(), frame.replaced.end(), document) != frame.replaced.end())
+    return std::nullopt;
   // A document the frame did not show before: a new context, and the last
   // one's is gone.
-  std::string origin = origin_of(source);
+  std::string origin = served == Served::kByHost ? origin_of(source) : std::string("null");
   if (frame.context == 0 || frame.document != document || frame.origin != origin) {
+    if (frame.context != 0 && frame.document != document) {
+      frame.replaced.push_back(frame.document);
+      if (frame.replaced.size() > kReplacedDocuments) frame.replaced.pop_front();
+    }
     retire_context(name);
     frame.context = next_context_++;
     frame.document = document;
     frame.origin = origin;
     context_frames_[frame.context] = name;
-    events_.context_created(scope_, frame.context, name, std::move(origin));
+    events_.context_created(view_, frame.context, name, std::move(origin));
   }
-  events_.frame_address(scope_, name, std::move(source));
+  events_.frame_address(view_, name, std::move(source));
   return frame.context;
 }
 
@@ -73,7 +90,7 @@ std::optional<FrameTable::Recipient> FrameTable::recipient(std::int64_t context)
 void FrameTable::clear() {
   frames_.clear();
   context_frames_.clear();
-  leaving_.clear();
+  frames_[std::string(kMainFrame)] = Frame{};
 }
 
 // The frame's current document is gone or going: its context ends.
@@ -81,7 +98,7 @@ void FrameTable::retire_context(const std::string& name) {
   auto found = frames_.find(name);
   if (found == frames_.end() || found->second.context == 0) return;
   context_frames_.erase(found->second.context);
-  events_.context_destroyed(scope_, found->second.context);
+  events_.context_destroyed(view_, found->second.context);
   found->second.context = 0;
 }
 

@@ -1,14 +1,16 @@
 // Windows: the progress of the main window's taskbar button, through
 // ITaskbarList3. Each indication has a thread of its own in a single-threaded
 // COM apartment, which owns the taskbar object; the callers only record the
-// figures and wake it.
+// figures and wake it. ProgressWindows owns those threads and joins them.
 #include <windows.h>
 // After windows.h.
 #include <shobjidl.h>
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/progress_window.h"
 #include "platform/windows/com_apartment.h"
@@ -44,11 +46,12 @@ HWND find_main_window() {
 struct ProgressWindow::Impl {
   Figures figures;
   std::condition_variable wake;
+  bool ended = false;  // under figures.mutex: the thread has taken the progress away
 };
 
 namespace {
 
-void run_taskbar(std::shared_ptr<ProgressWindow::Impl> impl) {
+void show_on_taskbar(ProgressWindow::Impl& impl) {
   ComApartment com;
   ITaskbarList3* taskbar = nullptr;
   if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
@@ -65,9 +68,9 @@ void run_taskbar(std::shared_ptr<ProgressWindow::Impl> impl) {
     std::uint64_t received;
     std::optional<std::uint64_t> total;
     {
-      ProgressWindow::Figures& figures = impl->figures;
+      ProgressWindow::Figures& figures = impl.figures;
       std::unique_lock lock(figures.mutex);
-      impl->wake.wait(lock, [&] { return figures.showing_due || figures.closed; });
+      impl.wake.wait(lock, [&] { return figures.showing_due || figures.closed; });
       if (figures.closed) break;
       figures.showing_due = false;
       received = figures.received;
@@ -84,22 +87,77 @@ void run_taskbar(std::shared_ptr<ProgressWindow::Impl> impl) {
   taskbar->Release();
 }
 
-}  // namespace
-
-std::unique_ptr<ProgressWindow> ProgressWindow::open(const std::string&, const std::string&) {
-  auto impl = std::make_shared<Impl>();
-  try {
-    // Detached: closing never waits for the taskbar. The thread holds the
-    // state until it has taken the progress away.
-    std::thread(run_taskbar, impl).detach();
-  } catch (const std::system_error&) {
-    return std::unique_ptr<ProgressWindow>(new ProgressWindow(nullptr, nullptr));
-  }
-  Figures* figures = &impl->figures;
-  return std::unique_ptr<ProgressWindow>(new ProgressWindow(std::move(impl), figures));
+// An indication's thread: shows it until it is closed, then says so.
+void run_taskbar(const std::shared_ptr<ProgressWindow::Impl>& impl) {
+  show_on_taskbar(*impl);
+  std::lock_guard lock(impl->figures.mutex);
+  impl->ended = true;
 }
 
-bool ProgressWindow::desktop_thread_stays() { return false; }
+struct Indication {
+  std::shared_ptr<ProgressWindow::Impl> impl;
+  std::thread thread;
+};
+
+}  // namespace
+
+struct ProgressWindows::Impl {
+  std::mutex mutex;
+  bool ending = false;                  // under mutex
+  std::vector<Indication> indications;  // under mutex: the threads not yet joined
+};
+
+ProgressWindows::ProgressWindows() : impl_(std::make_unique<Impl>()) {}
+
+ProgressWindows::~ProgressWindows() {
+  std::vector<Indication> indications;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->ending = true;
+    indications.swap(impl_->indications);
+  }
+  for (Indication& indication : indications) {
+    {
+      std::lock_guard lock(indication.impl->figures.mutex);
+      indication.impl->figures.closed = true;
+    }
+    indication.impl->wake.notify_one();
+    indication.thread.join();
+  }
+}
+
+std::unique_ptr<ProgressWindow> ProgressWindows::open(const std::string&, const std::string&) {
+  auto impl = std::make_shared<ProgressWindow::Impl>();
+  std::vector<Indication> ended;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->ending) return std::unique_ptr<ProgressWindow>(new ProgressWindow(nullptr, nullptr));
+    // The threads of indications that have ended are joined here, so that
+    // they do not pile up until the end.
+    for (auto it = impl_->indications.begin(); it != impl_->indications.end();) {
+      bool done;
+      {
+        std::lock_guard figures(it->impl->figures.mutex);
+        done = it->impl->ended;
+      }
+      if (!done) {
+        ++it;
+        continue;
+      }
+      ended.push_back(std::move(*it));
+      it = impl_->indications.erase(it);
+    }
+    try {
+      impl_->indications.push_back(Indication{impl, std::thread(run_taskbar, impl)});
+    } catch (const std::system_error&) {
+      impl = nullptr;
+    }
+  }
+  for (Indication& indication : ended) indication.thread.join();
+  if (!impl) return std::unique_ptr<ProgressWindow>(new ProgressWindow(nullptr, nullptr));
+  ProgressWindow::Figures* figures = &impl->figures;
+  return std::unique_ptr<ProgressWindow>(new ProgressWindow(std::move(impl), figures));
+}
 
 void ProgressWindow::show_latest() { impl_->wake.notify_one(); }
 

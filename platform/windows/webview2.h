@@ -104,6 +104,10 @@ struct ICoreWebView2WindowCloseRequestedEventHandler;
 struct ICoreWebView2_2;
 struct ICoreWebView2_3;
 struct ICoreWebView2_4;
+struct ICoreWebView2_22;
+struct ICoreWebView2ContentLoadingEventHandler;
+struct ICoreWebView2ContentLoadingEventArgs;
+struct ICoreWebView2FrameContentLoadingEventHandler;
 struct ICoreWebView2FrameCreatedEventHandler;
 struct ICoreWebView2FrameCreatedEventArgs;
 struct ICoreWebView2Frame;
@@ -121,13 +125,11 @@ struct ICoreWebView2AcceleratorKeyPressedEventHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 struct ICoreWebView2CapturePreviewCompletedHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
-struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2CookieManager;
 struct ICoreWebView2DOMContentLoadedEventHandler;
 struct ICoreWebView2DevToolsProtocolEventReceiver;
 struct ICoreWebView2DownloadStartingEventHandler;
 struct ICoreWebView2FocusChangedEventHandler;
-struct ICoreWebView2FrameContentLoadingEventHandler;
 struct ICoreWebView2FrameDOMContentLoadedEventHandler;
 struct ICoreWebView2FrameDestroyedEventHandler;
 struct ICoreWebView2FrameNameChangedEventHandler;
@@ -162,6 +164,16 @@ enum COREWEBVIEW2_WEB_RESOURCE_CONTEXT : int {
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT_PING = 14,
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT_CSP_VIOLATION_REPORT = 15,
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER = 16,
+};
+
+// Which requests a filter of ICoreWebView2_22 takes: flags, DOCUMENT being
+// the page's own, its iframes' and its dedicated workers'.
+enum COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS : int {
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE = 0,
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT = 0x1,
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER = 0x2,
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER = 0x4,
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL = -1,  // 0xffffffff
 };
 
 enum COREWEBVIEW2_PROCESS_FAILED_KIND : int {
@@ -1332,6 +1344,134 @@ struct ICoreWebView2_4 : ICoreWebView2_3 {
   const Vtbl* table() const { return reinterpret_cast<const Vtbl*>(vtbl); }
 };
 
+// ICoreWebView2_5 to ICoreWebView2_21 : each the one before
+// Slots the host never calls, named in their order so that ICoreWebView2_22's
+// two stay in place; their parameters are left out (ComUnusedSlot).
+using ComUnusedSlot = HRESULT(STDMETHODCALLTYPE*)();
+
+#define ZOLVI_WEBVIEW2_UNUSED_VERSION(Interface, Base, ...) \
+  struct Interface##Vtbl {                                  \
+    Base##Vtbl base;                                        \
+    ComUnusedSlot __VA_ARGS__;                              \
+  };                                                        \
+  struct Interface : Base {                                 \
+    using Vtbl = Interface##Vtbl;                           \
+  }
+
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_5, ICoreWebView2_4, add_ClientCertificateRequested,
+                              remove_ClientCertificateRequested);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_6, ICoreWebView2_5, OpenTaskManagerWindow);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_7, ICoreWebView2_6, PrintToPdf);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_8, ICoreWebView2_7, add_IsMutedChanged, remove_IsMutedChanged,
+                              get_IsMuted, put_IsMuted, add_IsDocumentPlayingAudioChanged,
+                              remove_IsDocumentPlayingAudioChanged, get_IsDocumentPlayingAudio);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_9, ICoreWebView2_8, add_IsDefaultDownloadDialogOpenChanged,
+                              remove_IsDefaultDownloadDialogOpenChanged, get_IsDefaultDownloadDialogOpen,
+                              OpenDefaultDownloadDialog, CloseDefaultDownloadDialog,
+                              get_DefaultDownloadDialogCornerAlignment,
+                              put_DefaultDownloadDialogCornerAlignment, get_DefaultDownloadDialogMargin,
+                              put_DefaultDownloadDialogMargin);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_10, ICoreWebView2_9, add_BasicAuthenticationRequested,
+                              remove_BasicAuthenticationRequested);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_11, ICoreWebView2_10, CallDevToolsProtocolMethodForSession,
+                              add_ContextMenuRequested, remove_ContextMenuRequested);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_12, ICoreWebView2_11, add_StatusBarTextChanged,
+                              remove_StatusBarTextChanged, get_StatusBarText);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_13, ICoreWebView2_12, get_Profile);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_14, ICoreWebView2_13, add_ServerCertificateErrorDetected,
+                              remove_ServerCertificateErrorDetected, ClearServerCertificateErrorActions);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_15, ICoreWebView2_14, add_FaviconChanged, remove_FaviconChanged,
+                              get_FaviconUri, GetFavicon);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_16, ICoreWebView2_15, Print, ShowPrintUI, PrintToPdfStream);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_17, ICoreWebView2_16, PostSharedBufferToScript);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_18, ICoreWebView2_17, add_LaunchingExternalUriScheme,
+                              remove_LaunchingExternalUriScheme);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_19, ICoreWebView2_18, get_MemoryUsageTargetLevel,
+                              put_MemoryUsageTargetLevel);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_20, ICoreWebView2_19, get_FrameId);
+ZOLVI_WEBVIEW2_UNUSED_VERSION(ICoreWebView2_21, ICoreWebView2_20, ExecuteScriptWithResult);
+#undef ZOLVI_WEBVIEW2_UNUSED_VERSION
+
+// ICoreWebView2_22 : ICoreWebView2_21
+// Filters that also see the requests of iframes of other origins and of
+// workers; the older AddWebResourceRequestedFilter sees the page's and its
+// same-origin frames' only.
+struct ICoreWebView2_22Vtbl {
+  ICoreWebView2_21Vtbl base;
+  ComMethod<ICoreWebView2_22*, LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT,
+            COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS>
+      AddWebResourceRequestedFilterWithRequestSourceKinds;
+  ComMethod<ICoreWebView2_22*, LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT,
+            COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS>
+      RemoveWebResourceRequestedFilterWithRequestSourceKinds;
+};
+
+struct ICoreWebView2_22 : ICoreWebView2_21 {
+  using Vtbl = ICoreWebView2_22Vtbl;
+
+  HRESULT AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS requestSourceKinds) {
+    return table()->AddWebResourceRequestedFilterWithRequestSourceKinds(this, uri, resourceContext,
+                                                                        requestSourceKinds);
+  }
+  HRESULT RemoveWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS requestSourceKinds) {
+    return table()->RemoveWebResourceRequestedFilterWithRequestSourceKinds(this, uri, resourceContext,
+                                                                           requestSourceKinds);
+  }
+
+ protected:
+  const Vtbl* table() const { return reinterpret_cast<const Vtbl*>(vtbl); }
+};
+
+// ICoreWebView2ContentLoadingEventHandler : IUnknown
+// Implemented by us with make_handler (com_handler.h); WebView2 calls Invoke
+// when a navigation commits its new document, before any of its scripts runs.
+struct ICoreWebView2ContentLoadingEventHandlerVtbl {
+  ComUnknownSlots<ICoreWebView2ContentLoadingEventHandler> unknown;
+  ComMethod<ICoreWebView2ContentLoadingEventHandler*, ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*>
+      Invoke;
+};
+
+struct ICoreWebView2ContentLoadingEventHandler
+    : ComInterface<ICoreWebView2ContentLoadingEventHandler, ICoreWebView2ContentLoadingEventHandlerVtbl> {
+  HRESULT Invoke(ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs* args) {
+    return table()->Invoke(this, sender, args);
+  }
+};
+
+// ICoreWebView2ContentLoadingEventArgs : IUnknown
+struct ICoreWebView2ContentLoadingEventArgsVtbl {
+  ComUnknownSlots<ICoreWebView2ContentLoadingEventArgs> unknown;
+  ComMethod<ICoreWebView2ContentLoadingEventArgs*, BOOL*> get_IsErrorPage;
+  ComMethod<ICoreWebView2ContentLoadingEventArgs*, UINT64*> get_NavigationId;
+};
+
+struct ICoreWebView2ContentLoadingEventArgs
+    : ComInterface<ICoreWebView2ContentLoadingEventArgs, ICoreWebView2ContentLoadingEventArgsVtbl> {
+  HRESULT get_IsErrorPage(BOOL* isErrorPage) { return table()->get_IsErrorPage(this, isErrorPage); }
+  HRESULT get_NavigationId(UINT64* navigationId) { return table()->get_NavigationId(this, navigationId); }
+};
+
+// ICoreWebView2FrameContentLoadingEventHandler : IUnknown
+// The same for an iframe, on its frame object (ICoreWebView2Frame2).
+struct ICoreWebView2FrameContentLoadingEventHandlerVtbl {
+  ComUnknownSlots<ICoreWebView2FrameContentLoadingEventHandler> unknown;
+  ComMethod<ICoreWebView2FrameContentLoadingEventHandler*, ICoreWebView2Frame*,
+            ICoreWebView2ContentLoadingEventArgs*>
+      Invoke;
+};
+
+struct ICoreWebView2FrameContentLoadingEventHandler
+    : ComInterface<ICoreWebView2FrameContentLoadingEventHandler,
+                   ICoreWebView2FrameContentLoadingEventHandlerVtbl> {
+  HRESULT Invoke(ICoreWebView2Frame* sender, ICoreWebView2ContentLoadingEventArgs* args) {
+    return table()->Invoke(this, sender, args);
+  }
+};
+
 // ICoreWebView2FrameCreatedEventHandler : IUnknown
 // Implemented by us with make_handler (com_handler.h); WebView2 calls Invoke.
 struct ICoreWebView2FrameCreatedEventHandlerVtbl {
@@ -1715,6 +1855,14 @@ __CRT_UUID_DECL(zolvi::platform::ICoreWebView2_3, 0xa0d6df20, 0x3b92, 0x416d, 0x
                 0x72, 0x78, 0x57)
 __CRT_UUID_DECL(zolvi::platform::ICoreWebView2_4, 0x20d02d59, 0x6df2, 0x42dc, 0xbd, 0x06, 0xf9, 0x8a, 0x69,
                 0x4b, 0x13, 0x02)
+__CRT_UUID_DECL(zolvi::platform::ICoreWebView2_22, 0xdb75dfc7, 0xa857, 0x4632, 0xa3, 0x98, 0x69, 0x69, 0xdd,
+                0xe2, 0x6c, 0x0a)
+__CRT_UUID_DECL(zolvi::platform::ICoreWebView2ContentLoadingEventHandler, 0x364471e7, 0xf2be, 0x4910, 0xbd,
+                0xba, 0xd7, 0x20, 0x77, 0xd5, 0x1c, 0x4b)
+__CRT_UUID_DECL(zolvi::platform::ICoreWebView2ContentLoadingEventArgs, 0x0c8a1275, 0x9b6b, 0x4901, 0x87, 0xad,
+                0x70, 0xdf, 0x25, 0xba, 0xfa, 0x6e)
+__CRT_UUID_DECL(zolvi::platform::ICoreWebView2FrameContentLoadingEventHandler, 0x0d6156f2, 0xd332, 0x49a7,
+                0x9e, 0x03, 0x7d, 0x8f, 0x2f, 0xee, 0xee, 0x54)
 __CRT_UUID_DECL(zolvi::platform::ICoreWebView2FrameCreatedEventHandler, 0x38059770, 0x9baa, 0x11eb, 0xa8,
                 0xb3, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03)
 __CRT_UUID_DECL(zolvi::platform::ICoreWebView2FrameCreatedEventArgs, 0x4d6e7b5e, 0x9baa, 0x11eb, 0xa8, 0xb3,

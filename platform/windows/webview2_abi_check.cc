@@ -194,6 +194,27 @@ ZOLVI_CHECK_ROOT(ICoreWebView2WindowCloseRequestedEventHandler);
 ZOLVI_CHECK_EXTENDS(ICoreWebView2_2, ICoreWebView2);
 ZOLVI_CHECK_EXTENDS(ICoreWebView2_3, ICoreWebView2_2);
 ZOLVI_CHECK_EXTENDS(ICoreWebView2_4, ICoreWebView2_3);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_5, ICoreWebView2_4);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_6, ICoreWebView2_5);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_7, ICoreWebView2_6);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_8, ICoreWebView2_7);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_9, ICoreWebView2_8);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_10, ICoreWebView2_9);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_11, ICoreWebView2_10);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_12, ICoreWebView2_11);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_13, ICoreWebView2_12);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_14, ICoreWebView2_13);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_15, ICoreWebView2_14);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_16, ICoreWebView2_15);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_17, ICoreWebView2_16);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_18, ICoreWebView2_17);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_19, ICoreWebView2_18);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_20, ICoreWebView2_19);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_21, ICoreWebView2_20);
+ZOLVI_CHECK_EXTENDS(ICoreWebView2_22, ICoreWebView2_21);
+ZOLVI_CHECK_ROOT(ICoreWebView2ContentLoadingEventHandler);
+ZOLVI_CHECK_ROOT(ICoreWebView2ContentLoadingEventArgs);
+ZOLVI_CHECK_ROOT(ICoreWebView2FrameContentLoadingEventHandler);
 ZOLVI_CHECK_ROOT(ICoreWebView2FrameCreatedEventHandler);
 ZOLVI_CHECK_ROOT(ICoreWebView2FrameCreatedEventArgs);
 ZOLVI_CHECK_ROOT(ICoreWebView2Frame);
@@ -657,6 +678,96 @@ ZOLVI_CHECK_SLOT(ICoreWebView2_4, 75, add_DownloadStarting, ICoreWebView2Downloa
                  EventRegistrationToken*);
 ZOLVI_CHECK_SLOT(ICoreWebView2_4, 76, remove_DownloadStarting, EventRegistrationToken);
 static_assert(sizeof(ICoreWebView2_4Vtbl) == 77 * sizeof(void*));
+
+// ICoreWebView2_5 to ICoreWebView2_21: slots the host never calls, each in
+// its place (the table entry of a slot that is never called has no
+// parameters of ours to check).
+#define ZOLVI_CHECK_UNUSED_SLOT(Interface, slot, Method)                     \
+  static_assert(offsetof(Interface::Vtbl, Method) == (slot) * sizeof(void*), \
+                #Interface "::" #Method " is not in slot " #slot)
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_5, 77, add_ClientCertificateRequested);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_5, 78, remove_ClientCertificateRequested);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_6, 79, OpenTaskManagerWindow);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_7, 80, PrintToPdf);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_8, 81, add_IsMutedChanged);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_8, 82, remove_IsMutedChanged);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_8, 83, get_IsMuted);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_8, 84, put_IsMuted);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_8, 85, add_IsDocumentPlayingAudioChanged);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_8, 86, remove_IsDocumentPlayingAudioChanged);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_8, 87, get_IsDocumentPlayingAudio);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_9, 88, add_IsDefaultDownloadDialogOpenChanged);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_9, 89, remove_IsDefaultDownloadDialogOpenChanged);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_9, 90, get_IsDefaultDownloadDialogOpen);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_9, 91, OpenDefaultDownloadDialog);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_9, 92, CloseDefaultDownloadDialog);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_9, 93, get_DefaultDownloadDialogCornerAlignment);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_9, 94, put_DefaultDownloadDialogCornerAlignment);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_9, 95, get_DefaultDownloadDialogMargin);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_9, 96, put_DefaultDownloadDialogMargin);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_10, 97, add_BasicAuthenticationRequested);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_10, 98, remove_BasicAuthenticationRequested);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_11, 99, CallDevToolsProtocolMethodForSession);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_11, 100, add_ContextMenuRequested);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_11, 101, remove_ContextMenuRequested);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_12, 102, add_StatusBarTextChanged);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_12, 103, remove_StatusBarTextChanged);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_12, 104, get_StatusBarText);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_13, 105, get_Profile);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_14, 106, add_ServerCertificateErrorDetected);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_14, 107, remove_ServerCertificateErrorDetected);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_14, 108, ClearServerCertificateErrorActions);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_15, 109, add_FaviconChanged);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_15, 110, remove_FaviconChanged);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_15, 111, get_FaviconUri);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_15, 112, GetFavicon);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_16, 113, Print);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_16, 114, ShowPrintUI);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_16, 115, PrintToPdfStream);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_17, 116, PostSharedBufferToScript);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_18, 117, add_LaunchingExternalUriScheme);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_18, 118, remove_LaunchingExternalUriScheme);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_19, 119, get_MemoryUsageTargetLevel);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_19, 120, put_MemoryUsageTargetLevel);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_20, 121, get_FrameId);
+ZOLVI_CHECK_UNUSED_SLOT(ICoreWebView2_21, 122, ExecuteScriptWithResult);
+#undef ZOLVI_CHECK_UNUSED_SLOT
+static_assert(sizeof(ICoreWebView2_21Vtbl) == 123 * sizeof(void*));
+
+// ICoreWebView2_22 : ICoreWebView2_21
+static_assert(iid_is(__uuidof(ICoreWebView2_22), "db75dfc7-a857-4632-a398-6969dde26c0a"),
+              "ICoreWebView2_22 has another IID");
+ZOLVI_CHECK_SLOT(ICoreWebView2_22, 123, AddWebResourceRequestedFilterWithRequestSourceKinds, LPCWSTR,
+                 COREWEBVIEW2_WEB_RESOURCE_CONTEXT, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS);
+ZOLVI_CHECK_SLOT(ICoreWebView2_22, 124, RemoveWebResourceRequestedFilterWithRequestSourceKinds, LPCWSTR,
+                 COREWEBVIEW2_WEB_RESOURCE_CONTEXT, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS);
+static_assert(sizeof(ICoreWebView2_22Vtbl) == 125 * sizeof(void*));
+static_assert(sizeof(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS) == 4);
+static_assert(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT == 1);
+static_assert(static_cast<unsigned>(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL) == 0xffffffffu);
+
+// ICoreWebView2ContentLoadingEventHandler : IUnknown
+static_assert(iid_is(__uuidof(ICoreWebView2ContentLoadingEventHandler),
+                     "364471e7-f2be-4910-bdba-d72077d51c4b"),
+              "ICoreWebView2ContentLoadingEventHandler has another IID");
+ZOLVI_CHECK_SLOT(ICoreWebView2ContentLoadingEventHandler, 3, Invoke, ICoreWebView2*,
+                 ICoreWebView2ContentLoadingEventArgs*);
+static_assert(sizeof(ICoreWebView2ContentLoadingEventHandlerVtbl) == 4 * sizeof(void*));
+
+// ICoreWebView2ContentLoadingEventArgs : IUnknown
+static_assert(iid_is(__uuidof(ICoreWebView2ContentLoadingEventArgs), "0c8a1275-9b6b-4901-87ad-70df25bafa6e"),
+              "ICoreWebView2ContentLoadingEventArgs has another IID");
+ZOLVI_CHECK_SLOT(ICoreWebView2ContentLoadingEventArgs, 3, get_IsErrorPage, BOOL*);
+ZOLVI_CHECK_SLOT(ICoreWebView2ContentLoadingEventArgs, 4, get_NavigationId, UINT64*);
+static_assert(sizeof(ICoreWebView2ContentLoadingEventArgsVtbl) == 5 * sizeof(void*));
+
+// ICoreWebView2FrameContentLoadingEventHandler : IUnknown
+static_assert(iid_is(__uuidof(ICoreWebView2FrameContentLoadingEventHandler),
+                     "0d6156f2-d332-49a7-9e03-7d8f2feeee54"),
+              "ICoreWebView2FrameContentLoadingEventHandler has another IID");
+ZOLVI_CHECK_SLOT(ICoreWebView2FrameContentLoadingEventHandler, 3, Invoke, ICoreWebView2Frame*,
+                 ICoreWebView2ContentLoadingEventArgs*);
+static_assert(sizeof(ICoreWebView2FrameContentLoadingEventHandlerVtbl) == 4 * sizeof(void*));
 
 // ICoreWebView2FrameCreatedEventHandler : IUnknown
 static_assert(iid_is(__uuidof(ICoreWebView2FrameCreatedEventHandler), "38059770-9baa-11eb-a8b3-0242ac130003"),

@@ -57,14 +57,24 @@
 //
 // As a child process (how the C++ tests and the bench use it):
 //   node update_server.mjs --port 0 --rules '<JSON list>' [--cert-dir DIR]
-//        [--max-requests N] [--lifetime-ms N] [--connect-proxy 1]
+//        [--max-requests N] [--lifetime-ms N] [--connect-proxy N]
+//        [--proxy-auth '["negotiate", ""]'] [--pac TEXT] [--pac-delay-ms N]
 // prints {"port": N} as its first line, then one line per request before it
 // is answered: {"method", "url", "headers": [name, value, ...]} (raw header
-// pairs as received). With --connect-proxy it also runs a plain HTTP proxy
-// that serves CONNECT to 127.0.0.1 only, adds "proxyPort" to the first line
-// and reports each tunnel as {"connect": "host:port"}. It ends when its
-// standard input closes, on SIGTERM, or by itself after the lifetime or the
-// request limit, whichever comes first. It listens on 127.0.0.1 only.
+// pairs as received). With --connect-proxy it also runs that many plain HTTP
+// proxies that serve CONNECT to 127.0.0.1 only, adds "proxyPort" (the
+// first's) and "proxyPorts" to the first line and reports each tunnel asked
+// for as {"connect": "host:port", "proxy": index, "authorization": the
+// Proxy-Authorization header or null}; a request to forward is refused and
+// reported the same way with its address. --proxy-auth lists what each proxy
+// asks: "negotiate" answers every request with 407 and "Proxy-Authenticate:
+// Negotiate" (a sign-in it never accepts), "" none. With --pac it serves TEXT
+// as a PAC script at http://127.0.0.1:<pacPort>/proxy.pac, "{{proxyN}}" in it
+// replaced by "127.0.0.1:<port of proxy N>", adds "pacPort" to the first line
+// and reports each fetch as {"pac": path}; --pac-delay-ms holds each answer
+// that long. It ends when its standard input closes, on SIGTERM, or by itself
+// after the lifetime or the request limit, whichever comes first. It listens
+// on 127.0.0.1 only.
 
 import { createReadStream, readFileSync, statSync } from "node:fs";
 import http from "node:http";
@@ -318,13 +328,28 @@ export class UpdateServer {
 
 /**
  * A plain HTTP proxy on 127.0.0.1 that opens CONNECT tunnels to loopback
- * addresses only; anything else is refused. Resolves to { port, close() }.
+ * addresses only; anything else is refused, requests to forward included.
+ * With `auth` "negotiate" it asks every request for a Negotiate sign-in and
+ * never takes one. `onConnect` gets each target (a CONNECT's host and port, a
+ * forwarded request's address) and the request's Proxy-Authorization
+ * header. Resolves to { port, close() }.
  */
-export async function startConnectProxy({ onConnect } = {}) {
+export async function startConnectProxy({ onConnect, auth = "" } = {}) {
   const sockets = new Set();
-  const proxy = http.createServer((req, res) => res.writeHead(405).end());
+  const proxy = http.createServer((req, res) => {
+    // A request to forward: only ever refused, with the sign-in asked for
+    // when the proxy asks for one.
+    onConnect?.(req.url, req.headers["proxy-authorization"] ?? null);
+    if (auth === "negotiate") res.writeHead(407, { "Proxy-Authenticate": "Negotiate" }).end("sign in first");
+    else res.writeHead(405).end();
+  });
   proxy.on("connect", (req, client, head) => {
-    onConnect?.(req.url);
+    onConnect?.(req.url, req.headers["proxy-authorization"] ?? null);
+    if (auth === "negotiate") {
+      client.end("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Negotiate\r\n" +
+        "Content-Length: 0\r\n\r\n");
+      return;
+    }
     const [host, port] = req.url.split(":");
     if (host !== "127.0.0.1" && host !== "localhost") {
       client.end("HTTP/1.1 403 Forbidden\r\n\r\n");
@@ -355,6 +380,33 @@ export async function startConnectProxy({ onConnect } = {}) {
   };
 }
 
+/**
+ * Serves `script` as a PAC file at http://127.0.0.1:<port>/proxy.pac (and
+ * 404 elsewhere), each answer after `delayMs`. `onFetch` gets each path
+ * asked for. Resolves to { port, close() }.
+ */
+export async function startPacServer({ script, delayMs = 0, onFetch } = {}) {
+  const timers = new Set();
+  const server = http.createServer((req, res) => {
+    onFetch?.(req.url);
+    const timer = setTimeout(() => {
+      timers.delete(timer);
+      if (req.url !== "/proxy.pac") return res.writeHead(404).end();
+      res.writeHead(200, { "Content-Type": "application/x-ns-proxy-autoconfig" }).end(script);
+    }, delayMs);
+    timers.add(timer);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    port: server.address().port,
+    close: () => {
+      for (const timer of timers) clearTimeout(timer);
+      server.closeAllConnections();
+      server.close();
+    },
+  };
+}
+
 /** Starts an update server on 127.0.0.1:`port` (0 picks a free port). */
 export async function startUpdateServer({ port = 0, lifetimeMs = 10 * 60 * 1000, ...options } = {}) {
   const server = new UpdateServer(options);
@@ -371,27 +423,52 @@ function parseArgs(argv) {
     else if (name === "--cert-dir") options.certDir = value;
     else if (name === "--max-requests") options.maxRequests = Number(value);
     else if (name === "--lifetime-ms") options.lifetimeMs = Number(value);
-    else if (name === "--connect-proxy") options.connectProxy = value === "1";
+    else if (name === "--connect-proxy") options.connectProxy = Number(value);
+    else if (name === "--proxy-auth") options.proxyAuth = JSON.parse(value);
+    else if (name === "--pac") options.pac = value;
+    else if (name === "--pac-delay-ms") options.pacDelayMs = Number(value);
     else throw new Error(`unknown option ${name}`);
   }
   return options;
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1] ?? "").href) {
-  const { connectProxy, ...options } = parseArgs(process.argv.slice(2));
+  const { connectProxy = 0, proxyAuth = [], pac, pacDelayMs, ...options } = parseArgs(process.argv.slice(2));
   const print = (value) => process.stdout.write(JSON.stringify(value) + "\n");
-  const proxy = connectProxy ? await startConnectProxy({ onConnect: (target) => print({ connect: target }) }) : null;
+  const proxies = [];
+  for (let i = 0; i < connectProxy; i++) {
+    proxies.push(await startConnectProxy({
+      auth: proxyAuth[i] ?? "",
+      onConnect: (target, authorization) => print({ connect: target, proxy: i, authorization }),
+    }));
+  }
+  let script = pac;
+  proxies.forEach((proxy, i) => {
+    script = script?.replaceAll(`{{proxy${i}}}`, `127.0.0.1:${proxy.port}`);
+  });
+  const pacServer = pac === undefined ? null : await startPacServer({
+    script,
+    delayMs: pacDelayMs,
+    onFetch: (path) => print({ pac: path }),
+  });
   const server = await startUpdateServer({
     ...options,
     onRequest: (r) => print({ method: r.method, url: r.url, headers: r.rawHeaders }),
     // Whatever stopped it (the lifetime, the request limit, a signal or the
     // parent going away), the process ends with it.
     onStopped: () => {
-      proxy?.close();
+      for (const proxy of proxies) proxy.close();
+      pacServer?.close();
       process.exit(0);
     },
   });
-  print(proxy ? { port: server.port, proxyPort: proxy.port } : { port: server.port });
+  const ready = { port: server.port };
+  if (proxies.length > 0) {
+    ready.proxyPort = proxies[0].port;
+    ready.proxyPorts = proxies.map((proxy) => proxy.port);
+  }
+  if (pacServer) ready.pacPort = pacServer.port;
+  print(ready);
   const stop = () => server.stop();
   process.on("SIGINT", stop);
   process.on("SIGTERM", stop);

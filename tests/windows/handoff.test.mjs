@@ -1,7 +1,8 @@
 // The installer hand-off under Wine: the verified bytes of a release (here a
 // recording program built with mingw, or a compound file standing for an MSI
 // package) are placed in a fresh folder of the user's temporary folder and
-// opened with ShellExecuteW, and the process ends with status 0. The program
+// opened with ShellExecuteExW on a thread with COM, and the process ends with
+// status 0. The program
 // that Windows starts (the setup program itself, or a recording msiexec.exe
 // under SYSTEMROOT) records its command line: the parameter text after its
 // own path must be exactly the one the install mode and the client's
@@ -41,9 +42,11 @@ async function handOff(name, packageFile, args, env = {}) {
     env: { ZOLVI_PROBE_PACKAGE: windowsPath(packageFile), ZOLVI_RECORD_FILE: windowsPath(record), ...env },
   });
   assert.equal(ended.code, 0, `the client ends with status 0 (${ended.stderr.trim()})`);
-  const [seen, cleaned] = ended.stdout.trim().split("\n");
+  const [seen, cleaned, apartment] = ended.stdout.trim().split(/\r?\n/);
   assert.deepEqual(JSON.parse(seen).slice(1), args, "Wine passed the client's arguments as given");
   assert.equal(cleaned, "cleaned up", "the pre-exit clean-up ran");
+  // The probe's own thread has no COM: the hand-off gives the shell one.
+  assert.equal(apartment, "ShellExecuteExW ran in a single-threaded apartment", "COM on the calling thread");
   const line = await waitFor("the installer's record", () => existsSync(record) && readFileSync(record, "utf8"));
   return JSON.parse(line.trim().split("\n")[0]);
 }

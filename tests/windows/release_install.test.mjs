@@ -3,9 +3,10 @@
 //   1. the setup program 0.2.0 installs silently (/S): the program files, the
 //      Start-menu shortcut, the uninstall entry, and a zolvi.exe of version
 //      0.2.0 marked nsis;
-//   2. a setup program changed by one byte after signing, and one signed with
-//      another key, are refused by the installed client with the verification
-//      texts, and nothing is installed;
+//   2. a setup program changed by one byte after signing, one signed with
+//      another key, and the older release's signed setup program offered as
+//      the newer one, are refused by the installed client with the
+//      verification texts, and nothing is installed;
 //   3. the update loop: the installed 0.2.0 zolvi.exe, on the stand-in
 //      runtime its release carries as WebView2Loader.dll, started with
 //      arguments that need every escaping rule; its page checks a loopback
@@ -33,13 +34,14 @@ import path from "node:path";
 
 import { startUpdateServer } from "../servers/update_server.mjs";
 import {
-  keyFile, packageFile, packagingMarker, releaseDir, releasePort, setupFile, splitCommandLine,
+  keyFile, packageFile, packagingMarker, PRODUCT_KEY, releaseDir, releasePort, setupFile, splitCommandLine,
   testCaDir, versionResource,
 } from "./lib/release.mjs";
 import { StandInClient } from "./lib/stand_in.mjs";
-import { linuxPath, startWine, waitFor, windowsTitled, wine, windowsPath, xdotool } from "./lib/wine.mjs";
+import {
+  linuxPath, registryValues, startWine, waitFor, windowsTitled, windowsVariable, wine, windowsPath, xdotool,
+} from "./lib/wine.mjs";
 
-const PRODUCT_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\al.zolvi.app";
 const CHECK_PATH = "/api/updates/windows/x86_64/0.2.0";
 // Arguments that need every escaping rule: a space, a quote, a trailing
 // backslash, a slash, and one that needs none.
@@ -55,23 +57,6 @@ let server;
 const clients = new Set();
 let record;
 let folders;
-
-async function windowsVariable(name) {
-  const { stdout } = await wine("cmd", ["/c", `echo %${name}%`]);
-  return stdout.trim();
-}
-
-// The values of a registry key, or null when it does not exist.
-async function registryValues(key) {
-  const ran = await wine("reg", ["query", key]);
-  if (ran.code !== 0) return null;
-  const values = {};
-  for (const line of ran.stdout.split(/\r?\n/)) {
-    const match = /^\s+(\S+)\s+(REG_\w+)\s*(.*)$/.exec(line);
-    if (match) values[match[1]] = match[3];
-  }
-  return values;
-}
 
 // Every uninstall entry whose display name is Zolvi, the user's and the
 // machine's (Wine's msiexec registers a per-user package under the machine's).
@@ -264,6 +249,19 @@ describe("the setup program under Wine", { concurrency: false }, () => {
         return { platforms: { "windows-x86_64-nsis": { signature } } };
       },
       text: "The signature was created with a different key than the one provided",
+    },
+    {
+      // A rollback: the older release, signed by the release key, offered
+      // under the newer version.
+      name: "the 0.2.0 setup program offered as 0.3.0",
+      changes: () => {
+        const older = JSON.parse(readFileSync(path.join(releaseDir("0.2.0"), "latest.json"), "utf8"));
+        return {
+          setupBytes: readFileSync(setupFile("0.2.0")),
+          platforms: { "windows-x86_64-nsis": { signature: older.platforms["windows-x86_64-nsis"].signature } },
+        };
+      },
+      text: "The signature is for version 0.2.0, not 0.3.0",
     },
   ];
   for (const { name, changes, text } of refusals) {

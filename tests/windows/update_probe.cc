@@ -1,5 +1,6 @@
 // Runs the updater's check against one update server and downloads the
-// release it finds, as the check and download operations do, and prints the
+// release it finds, as the check and download operations do (on a transfer
+// loop, the signature check after the transfer), and prints the
 // outcome as one JSON object: {"check": "none"}, {"check": <failure>},
 // {"version", "download": <failure>} or {"version", "bytes", "size"} with the
 // downloaded bytes in Base64. The server's certificate is trusted as the
@@ -15,6 +16,8 @@
 #include "platform/executable_path.h"
 #include "updater/check_options.h"
 #include "updater/download.h"
+#include "updater/testing/run_to_end.h"
+#include "updater/transfer_loop.h"
 #include "updater/update_checker.h"
 #include "updater/updater_config.h"
 
@@ -44,12 +47,13 @@ int main(int argc, char** argv) {
   if (!options) return print({{"options", options.error()}});
   auto checker = updater::UpdateChecker::build(context, *options);
   if (!checker) return print({{"check", checker.error()}});
-  auto found = checker->check();
+  updater::TransferLoop transfers;
+  auto found = updater::testing::check_to_end(*checker, transfers);
   if (!found) return print({{"check", found.error()}});
   if (!*found) return print({{"check", "none"}});
 
   const updater::ReleaseHandle& release = **found;
-  auto bytes = updater::download_release(release, {}, {});
+  auto bytes = updater::testing::download_to_end(transfers, release, {}, {});
   if (!bytes) return print({{"version", release.version}, {"download", bytes.error()}});
   return print(
       {{"version", release.version}, {"size", bytes->size()}, {"bytes", base64::encode(bytes->bytes())}});

@@ -32,7 +32,8 @@ before(async () => {
   payload = Buffer.from("zolvi release 0.3.0\n".repeat(20000));
   const file = path.join(scratch, "package");
   writeFileSync(file, payload);
-  execFileSync("minisign", ["-S", "-s", key, "-m", file, "-x", `${file}.minisig`], { stdio: "ignore" });
+  execFileSync("minisign", ["-S", "-s", key, "-m", file, "-x", `${file}.minisig`,
+    "-t", `file:${path.basename(PACKAGE_PATH)} version:0.3.0`], { stdio: "ignore" });
   const signature = readFileSync(`${file}.minisig`).toString("base64");
 
   server = await startUpdateServer({ rules: [] });

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "updater/download.h"
+#include "updater/header_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view value(reinterpret_cast<const char*>(data), size);

@@ -12,7 +12,7 @@
 #include "base/strings.h"
 #include "updater/check_options.h"
 #include "updater/download.h"
-#include "updater/http_client.h"
+#include "updater/header_rules.h"
 
 namespace {
 

@@ -51,6 +51,19 @@ Result<std::string> make_untrusted_certificates(const std::string& dir) {
 Result<std::unique_ptr<UpdateServer>> UpdateServer::start(const nlohmann::json& rules, Proxy proxy,
                                                           int max_requests, std::uint16_t port,
                                                           std::optional<std::string> cert_dir) {
+  const Proxies one;
+  return launch(rules, proxy == Proxy::kConnect ? &one : nullptr, max_requests, port, std::move(cert_dir));
+}
+
+Result<std::unique_ptr<UpdateServer>> UpdateServer::start(const nlohmann::json& rules,
+                                                          const Proxies& proxies) {
+  return launch(rules, &proxies, 1000, 0, std::nullopt);
+}
+
+Result<std::unique_ptr<UpdateServer>> UpdateServer::launch(const nlohmann::json& rules,
+                                                           const Proxies* proxies, int max_requests,
+                                                           std::uint16_t port,
+                                                           std::optional<std::string> cert_dir) {
   auto ca = use_test_ca();
   if (!ca) return ca.take_error();
 
@@ -70,10 +83,16 @@ Result<std::unique_ptr<UpdateServer>> UpdateServer::start(const nlohmann::json& 
   std::string script = std::string(ZOLVI_SOURCE_DIR) + "/tests/servers/update_server.mjs";
   std::string rules_text = rules.dump();
   std::string limit = std::to_string(max_requests);
-  std::vector<std::string> args = {
-      "node",           script,     "--port",          std::to_string(port),
-      "--rules",        rules_text, "--cert-dir",      cert_dir ? *cert_dir : *ca,
-      "--max-requests", limit,      "--connect-proxy", proxy == Proxy::kConnect ? "1" : "0"};
+  std::vector<std::string> args = {"node",           script,     "--port",     std::to_string(port),
+                                   "--rules",        rules_text, "--cert-dir", cert_dir ? *cert_dir : *ca,
+                                   "--max-requests", limit};
+  if (proxies) {
+    args.insert(args.end(), {"--connect-proxy", std::to_string(proxies->count), "--proxy-auth",
+                             nlohmann::json(proxies->auth).dump()});
+    if (proxies->pac)
+      args.insert(args.end(),
+                  {"--pac", *proxies->pac, "--pac-delay-ms", std::to_string(proxies->pac_delay_ms)});
+  }
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -95,7 +114,8 @@ Result<std::unique_ptr<UpdateServer>> UpdateServer::start(const nlohmann::json& 
   try {
     nlohmann::json ready = nlohmann::json::parse(*line);
     server->port_ = ready.at("port").get<std::uint16_t>();
-    if (proxy == Proxy::kConnect) server->proxy_port_ = ready.at("proxyPort").get<std::uint16_t>();
+    if (proxies) server->proxy_ports_ = ready.at("proxyPorts").get<std::vector<std::uint16_t>>();
+    if (proxies && proxies->pac) server->pac_port_ = ready.at("pacPort").get<std::uint16_t>();
   } catch (const nlohmann::json::exception&) {
     return make_error("the update server said " + *line);
   }
@@ -115,7 +135,13 @@ UpdateServer::~UpdateServer() {
 
 std::string UpdateServer::origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
 
-std::string UpdateServer::proxy_origin() const { return "http://127.0.0.1:" + std::to_string(proxy_port_); }
+std::string UpdateServer::proxy_origin(std::size_t index) const {
+  return "http://127.0.0.1:" + std::to_string(index < proxy_ports_.size() ? proxy_ports_[index] : 0);
+}
+
+std::string UpdateServer::pac_url() const {
+  return "http://127.0.0.1:" + std::to_string(pac_port_) + "/proxy.pac";
+}
 
 std::optional<std::string> UpdateServer::read_line(std::chrono::milliseconds wait) {
   for (;;) {

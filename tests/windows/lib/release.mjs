@@ -11,6 +11,8 @@ import { buildDir, setting } from "./wine.mjs";
 const run = promisify(execFile);
 
 export const VERSIONS = ["0.2.0", "0.3.0"];
+// The setup program's uninstall entry.
+export const PRODUCT_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\al.zolvi.app";
 export const MINISIGN_PASSWORD = "zolvi release test";
 export const PFX_PASSWORD = "zolvi code signing test";
 

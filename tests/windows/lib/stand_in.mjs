@@ -9,7 +9,8 @@ import os from "node:os";
 import path from "node:path";
 
 import { StandInDocument } from "./page.mjs";
-import { buildDir, program, startWine, waitFor, windowsPath } from "./wine.mjs";
+import { ChromiumPage } from "./chromium_page.mjs";
+import { buildDir, program, startWine, windowsPath } from "./wine.mjs";
 
 export const LOCAL_ORIGIN = "http://zolvi.localhost";
 
@@ -18,15 +19,22 @@ export class StandInClient {
   // folder of the test's. `env` adds to the client's environment; `args` are
   // its command line. With `executable`, that zolvi.exe runs where it is
   // (an installed client, whose release carries the stand-in as its loader)
-  // with the profile it finds itself.
-  static async start({ env = {}, args = [], executable = null } = {}) {
+  // with the profile it finds itself. With `page: "chromium"` the web views'
+  // page side is a real page in Chromium (chromium_page.mjs, whose options
+  // `pageOptions` are), as `client.page`; otherwise the test plays the page.
+  static async start({ env = {}, args = [], executable = null, page = null, pageOptions = {} } = {}) {
     const client = new StandInClient();
+    if (page === "chromium") {
+      client.page = new ChromiumPage(client, pageOptions);
+      env = { ZOLVI_STAND_IN_REAL_PAGE: "1", ...env };
+    }
     await client.#start(env, args, executable);
     return client;
   }
 
   records = [];
   #waiters = [];
+  #listeners = [];
   #socket = null;
   #server = null;
   #buffer = "";
@@ -73,13 +81,39 @@ export class StandInClient {
       const line = JSON.parse(this.#buffer.slice(0, end));
       this.#buffer = this.#buffer.slice(end + 1);
       this.records.push(line);
+      for (const listener of this.#listeners) listener(line);
       this.#waiters = this.#waiters.filter((waiter) => !waiter(line));
     }
   }
 
-  // The first record (from `from` on) that `match` accepts, waited for.
-  async next(what, match, { from = 0 } = {}) {
-    return waitFor(what, () => this.records.slice(from).find(match));
+  // The first record (from `from` on) that `match` accepts, waited for (a
+  // guard against a hang, as waitFor's).
+  async next(what, match, { from = 0, guardMs = 60000 } = {}) {
+    const found = this.records.slice(from).find(match);
+    if (found) return found;
+    return new Promise((resolve, reject) => {
+      const guard = setTimeout(() => {
+        this.#waiters = this.#waiters.filter((waiter) => waiter !== take);
+        reject(new Error(`gave up waiting for ${what}`));
+      }, guardMs);
+      const take = (line) => {
+        if (!match(line)) return false;
+        clearTimeout(guard);
+        resolve(line);
+        return true;
+      };
+      this.#waiters.push(take);
+    });
+  }
+
+  // Calls `listener(record)` for every record from now on, as it comes.
+  onRecord(listener) {
+    this.#listeners.push(listener);
+  }
+
+  // Sends a command without waiting for it to run.
+  send(command) {
+    this.#socket.write(JSON.stringify({ ...command, id: ++this.#commands }) + "\n");
   }
 
   events(name) {
@@ -135,6 +169,9 @@ export class StandInClient {
   async end() {
     const ended = await this.ended;
     await this.closed;
+    // The runtime's browser process goes with the last client of its
+    // profile.
+    await this.page?.dispose();
     return ended;
   }
 
@@ -145,6 +182,7 @@ export class StandInClient {
   }
 
   async dispose() {
+    await this.page?.dispose();
     this.#server?.close();
     this.#socket?.destroy();
     if (this.client.child.exitCode === null) {

@@ -78,6 +78,25 @@ export function wine(file, args = [], options = {}) {
   return startWine(file, args, options).ended;
 }
 
+// The value of an environment variable as Windows programs in the prefix
+// see it.
+export async function windowsVariable(name) {
+  const { stdout } = await wine("cmd", ["/c", `echo %${name}%`]);
+  return stdout.trim();
+}
+
+// The values of a registry key, or null when it does not exist.
+export async function registryValues(key) {
+  const ran = await wine("reg", ["query", key]);
+  if (ran.code !== 0) return null;
+  const values = {};
+  for (const line of ran.stdout.split(/\r?\n/)) {
+    const match = /^\s+(\S+)\s+(REG_\w+)\s*(.*)$/.exec(line);
+    if (match) values[match[1]] = match[3];
+  }
+  return values;
+}
+
 // Calls `probe` until it gives something truthy, and gives that. A guard against a test that would hang for ever,
 // not a measurement: the time is generous and never asserted.
 export async function waitFor(what, probe, guardMs = 60000) {

@@ -84,6 +84,12 @@ void Recorder::later(std::function<void()> task) {
   PostMessageW(window_, kRunTasks, 0, 0);
 }
 
+void Recorder::later_after(unsigned delay_ms, std::function<void()> task) {
+  const UINT_PTR id = next_timer_++;
+  timers_[id] = std::move(task);
+  SetTimer(window_, id, delay_ms, nullptr);
+}
+
 void Recorder::run_tasks() {
   for (;;) {
     std::function<void()> task;
@@ -101,6 +107,15 @@ LRESULT CALLBACK Recorder::procedure(HWND window, UINT message, WPARAM wparam, L
   auto* self = reinterpret_cast<Recorder*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == kRunTasks && self) {
     self->run_tasks();
+    return 0;
+  }
+  if (message == WM_TIMER && self) {
+    KillTimer(window, wparam);
+    auto found = self->timers_.find(wparam);
+    if (found == self->timers_.end()) return 0;
+    auto task = std::move(found->second);
+    self->timers_.erase(found);
+    task();
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -35,6 +36,8 @@ class Recorder {
   // Runs `task` later on the UI thread, through its message loop: how
   // completion handlers and events reach the host.
   void later(std::function<void()> task);
+  // later(), once `delay_ms` has passed (a window timer).
+  void later_after(unsigned delay_ms, std::function<void()> task);
 
   // Whether the caller is on the UI thread; a fault names `what` when not.
   bool on_ui_thread(const char* what);
@@ -51,6 +54,8 @@ class Recorder {
   std::mutex send_mutex_;
   std::mutex tasks_mutex_;
   std::deque<std::function<void()>> tasks_;
+  std::map<UINT_PTR, std::function<void()>> timers_;  // UI thread only
+  UINT_PTR next_timer_ = 1;
   std::thread reader_;
 };
 

@@ -1,0 +1,96 @@
+#include "updater/proxy_resolver.h"
+
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/system_proxy.h"
+
+namespace zolvi::updater {
+
+struct ProxyResolver::State {
+  struct Waiting {
+    std::string address;
+    Done done;
+  };
+
+  std::mutex mutex;
+  std::vector<Waiting> waiting;  // under mutex
+  bool working = false;          // under mutex: a thread takes what waits
+  bool stopping = false;         // under mutex
+  // Held while answers are handed out, so that the resolver's owner, once
+  // its destructor has taken it, is called no more.
+  std::mutex delivering;
+  // The resolver's thread's alone; kept from one thread to the next.
+  std::unique_ptr<platform::SystemProxyResolver> system;
+
+  // The thread: looks up what waits, all at once, until nothing does.
+  static void work(std::shared_ptr<State> self) {
+    for (;;) {
+      std::vector<Waiting> batch;
+      {
+        std::lock_guard lock(self->mutex);
+        if (self->stopping || self->waiting.empty()) {
+          self->working = false;
+          return;
+        }
+        batch.swap(self->waiting);
+      }
+      if (!self->system) self->system = platform::SystemProxyResolver::create();
+      std::vector<std::string> addresses;
+      addresses.reserve(batch.size());
+      for (const Waiting& one : batch) addresses.push_back(one.address);
+      std::vector<std::optional<platform::ProxyList>> answers = self->system->proxies_for(addresses);
+
+      std::lock_guard delivery(self->delivering);
+      {
+        std::lock_guard lock(self->mutex);
+        if (self->stopping) return;
+      }
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        std::optional<platform::ProxyList> answer;
+        if (i < answers.size()) answer = std::move(answers[i]);
+        batch[i].done(proxy_routes(std::nullopt, answer));
+      }
+    }
+  }
+};
+
+ProxyResolver::ProxyResolver() : state_(std::make_shared<State>()) {}
+
+ProxyResolver::~ProxyResolver() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+    state_->waiting.clear();
+  }
+  // An answer being handed out now is the last.
+  std::lock_guard delivery(state_->delivering);
+}
+
+void ProxyResolver::resolve(const Url& address, const std::optional<Url>& chosen, Done done) {
+  if (chosen) return done(proxy_routes(chosen, std::nullopt));
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->waiting.push_back(State::Waiting{address.href(), std::move(done)});
+    if (state_->working) return;
+    try {
+      // Detached: a lookup the system takes its time over must not hold up
+      // the resolver's owner as it goes; the thread holds the state it needs.
+      std::thread(State::work, state_).detach();
+      state_->working = true;
+      return;
+    } catch (const std::system_error&) {
+      done = std::move(state_->waiting.back().done);
+      state_->waiting.pop_back();
+    }
+  }
+  // No thread to ask the system on: the environment decides, as it would
+  // without a system setting.
+  done(proxy_routes(std::nullopt, std::nullopt));
+}
+
+}  // namespace zolvi::updater
