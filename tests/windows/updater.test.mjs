@@ -6,52 +6,24 @@
 // key made for the run; the download verifies it.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import os from "node:os";
 import path from "node:path";
 
-import { startUpdateServer } from "../servers/update_server.mjs";
+import { CHECK_PATH, PACKAGE_PATH, startSignedReleaseServer } from "./lib/signed_release.mjs";
 import { program, setting, wine, windowsPath } from "./lib/wine.mjs";
 
-const CHECK_PATH = "/api/updates/windows/x86_64/0.2.0";
-const PACKAGE_PATH = "/releases/zolvi-0.3.0-setup.exe";
 
-let scratch;
+let stop;
 let server;
 let pubkey;
 let payload;
 
 before(async () => {
-  scratch = mkdtempSync(path.join(os.tmpdir(), "zolvi-wine-updater-"));
-  const key = path.join(scratch, "release.key");
-  const pub = path.join(scratch, "release.pub");
-  execFileSync("minisign", ["-G", "-W", "-f", "-p", pub, "-s", key], { stdio: "ignore" });
-  pubkey = readFileSync(pub).toString("base64");
   // Large enough to arrive in many pieces.
-  payload = Buffer.from("zolvi release 0.3.0\n".repeat(20000));
-  const file = path.join(scratch, "package");
-  writeFileSync(file, payload);
-  execFileSync("minisign", ["-S", "-s", key, "-m", file, "-x", `${file}.minisig`,
-    "-t", `file:${path.basename(PACKAGE_PATH)} version:0.3.0`], { stdio: "ignore" });
-  const signature = readFileSync(`${file}.minisig`).toString("base64");
-
-  server = await startUpdateServer({ rules: [] });
-  // Wine's TLS checks the name the address asks for against the
-  // certificate; the test CA's server certificate holds localhost.
-  const origin = `https://localhost:${server.port}`;
-  server.setRules([
-    {
-      path: CHECK_PATH,
-      json: { version: "0.3.0", platforms: { "windows-x86_64": { url: origin + PACKAGE_PATH, signature } } },
-    },
-    { path: PACKAGE_PATH, body: payload.toString("latin1"), contentType: "application/octet-stream" },
-  ]);
+  ({ server, pubkey, payload, stop } = await startSignedReleaseServer({ lines: 20000 }));
 });
 
 after(async () => {
-  await server?.stop();
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
+  await stop?.();
 });
 
 async function checkAndDownload(caFile) {

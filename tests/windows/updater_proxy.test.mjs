@@ -12,19 +12,15 @@
 // NTLM credentials of a signed-in domain user to give a proxy.
 import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import os from "node:os";
 import path from "node:path";
 
-import { startConnectProxy, startPacServer, startUpdateServer } from "../servers/update_server.mjs";
+import { startConnectProxy, startPacServer } from "../servers/update_server.mjs";
+import { CHECK_PATH, PACKAGE_PATH, startSignedReleaseServer } from "./lib/signed_release.mjs";
 import { program, setting, wine, windowsPath } from "./lib/wine.mjs";
 
-const CHECK_PATH = "/api/updates/windows/x86_64/0.2.0";
-const PACKAGE_PATH = "/releases/zolvi-0.3.0-setup.exe";
 const CONNECTIONS = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
 
-let scratch;
+let stop;
 let server;
 let pubkey;
 let payload;
@@ -67,27 +63,7 @@ async function countingProxy(auth = "") {
 }
 
 before(async () => {
-  scratch = mkdtempSync(path.join(os.tmpdir(), "zolvi-wine-proxy-"));
-  const key = path.join(scratch, "release.key");
-  const pub = path.join(scratch, "release.pub");
-  execFileSync("minisign", ["-G", "-W", "-f", "-p", pub, "-s", key], { stdio: "ignore" });
-  pubkey = readFileSync(pub).toString("base64");
-  payload = Buffer.from("zolvi release 0.3.0\n".repeat(2000));
-  const file = path.join(scratch, "package");
-  writeFileSync(file, payload);
-  // Signed as scripts/release signs: the comment names the file and the version.
-  execFileSync("minisign", ["-S", "-s", key, "-m", file, "-x", `${file}.minisig`,
-    "-t", `file:${path.basename(PACKAGE_PATH)} version:0.3.0`], { stdio: "ignore" });
-  const signature = readFileSync(`${file}.minisig`).toString("base64");
-  server = await startUpdateServer({ rules: [] });
-  const origin = `https://localhost:${server.port}`;
-  server.setRules([
-    {
-      path: CHECK_PATH,
-      json: { version: "0.3.0", platforms: { "windows-x86_64": { url: origin + PACKAGE_PATH, signature } } },
-    },
-    { path: PACKAGE_PATH, body: payload.toString("latin1"), contentType: "application/octet-stream" },
-  ]);
+  ({ server, pubkey, payload, stop } = await startSignedReleaseServer({ lines: 2000 }));
 });
 
 afterEach(async () => {
@@ -98,8 +74,7 @@ afterEach(async () => {
 });
 
 after(async () => {
-  await server?.stop();
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
+  await stop?.();
 });
 
 async function checkAndDownload() {
