@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/plugins.h"
 #include "base/bundle_type.h"
+#include "platform/allocator.h"
 #include "platform/command_line.h"
 #include "platform/executable_path.h"
 #include "platform/temp_folder.h"
@@ -59,6 +60,8 @@ Result<ShellConfig> build_config_on_worker(const std::function<Result<ShellConfi
 }
 
 int run(int argc, char** argv) {
+  // Before any thread: the configuration's worker is the first.
+  platform::share_one_allocator_arena();
   std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
   std::vector<bridge::Plugin> plugins = client_plugins();
 

@@ -11,7 +11,9 @@
 //
 // Goals: client time at most 1.05 times the bare runtime's, warm and cold;
 // peak memory under 15 MiB; leftover updater folders add nothing to the
-// start. Prints figures; asserts nothing.
+// start (how long their removal takes after the load, and the peak memory
+// once they are gone, are shown beside).
+// Prints figures; asserts nothing.
 
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
@@ -76,7 +78,9 @@ async function ended(proc) {
   await new Promise((r) => proc.once("exit", r));
 }
 
-// `atLoad` runs once the start page has loaded, before the client is ended.
+// `atLoad` runs (and is waited for) once the start page has loaded, before
+// the client is ended; `memory` is the peak at the load, `memoryAtEnd` the
+// peak once `atLoad` is done.
 async function clientRound(profileDir, { env = {}, atLoad = () => {} } = {}) {
   rmSync(path.join(profileDir, "DevToolsActivePort"), { force: true });
   const started = Date.now();
@@ -89,10 +93,11 @@ async function clientRound(profileDir, { env = {}, atLoad = () => {} } = {}) {
   const endpoint = await waitForPort(profileDir, () => running);
   const loaded = await domContentLoadedAt(endpoint, "http://zolvi.localhost/");
   const memory = peakMemoryKiB(proc.pid);
-  atLoad();
+  await atLoad();
+  const memoryAtEnd = peakMemoryKiB(proc.pid);
   proc.kill("SIGTERM");
   await exited;
-  return { ms: loaded - started, memory };
+  return { ms: loaded - started, memory, memoryAtEnd };
 }
 
 async function bareRound(profileDir) {
@@ -214,17 +219,28 @@ try {
   const withLeftovers = [];
   const empty = [];
   const goneAtLoad = [];
-  const goneAtEnd = [];
+  const goneAfterMs = [];
+  const peakOnceGone = [];
+  // Waits up to 10 s for the folders to go; gives how long they took after the load.
+  const untilGone = async (temp) => {
+    const since = Date.now();
+    while (left(temp) > 0 && Date.now() - since < 10000) await sleep(10);
+    return left(temp) === 0 ? Date.now() - since : NaN;
+  };
   try {
     await clientRound(profile);
     for (let i = 0; i < rounds; i++) {
       const temp = leftoverTemp();
       try {
-        withLeftovers.push(
-          (await clientRound(profile, { env: { TMPDIR: temp }, atLoad: () => goneAtLoad.push(LEFTOVERS - left(temp)) }))
-            .ms,
-        );
-        goneAtEnd.push(LEFTOVERS - left(temp));
+        const round = await clientRound(profile, {
+          env: { TMPDIR: temp },
+          atLoad: async () => {
+            goneAtLoad.push(LEFTOVERS - left(temp));
+            goneAfterMs.push(await untilGone(temp));
+          },
+        });
+        withLeftovers.push(round.ms);
+        peakOnceGone.push(round.memoryAtEnd);
       } finally {
         rmSync(temp, { recursive: true, force: true });
       }
@@ -243,7 +259,8 @@ try {
   console.log(`  client, empty folder   median ${median(empty).toFixed(0)}   [${fmt(empty)}]`);
   console.log(`  ratio leftovers / empty: ${(median(withLeftovers) / median(empty)).toFixed(3)}  (goal <= 1.05)`);
   console.log(`  folders removed by DOMContentLoaded: median ${median(goneAtLoad)} of ${LEFTOVERS} [${goneAtLoad.join(" ")}]; ` +
-    `by the client's end: median ${median(goneAtEnd)} [${goneAtEnd.join(" ")}]`);
+    `all ${LEFTOVERS} gone after it: median ${median(goneAfterMs)} ms [${fmt(goneAfterMs)}]`);
+  console.log(`  client process peak memory once they are gone: median ${(median(peakOnceGone) / 1024).toFixed(2)} MiB`);
 }
 console.log(
   `client process peak memory (VmHWM): median ${(median(memory) / 1024).toFixed(2)} MiB, max ${(
