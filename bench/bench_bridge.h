@@ -17,6 +17,7 @@
 #include "bridge/dispatcher.h"
 #include "bridge/testing/test_grants.h"
 #include "bridge/testing/test_loop.h"
+#include "platform/thread.h"
 #include "platform/web_view_host.h"
 
 namespace zolvi::bench {
@@ -59,7 +60,7 @@ class BenchBridge {
 
  private:
   static constexpr std::string_view kKey = "bench-key";
-  TaskQueue tasks_{platform::WebViewHost::kTaskWorkers};
+  TaskQueue tasks_{platform::WebViewHost::kTaskWorkers, platform::start_thread};
 };
 
 }  // namespace zolvi::bench

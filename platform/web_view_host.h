@@ -38,6 +38,7 @@
 #include "base/task_queue.h"
 #include "platform/monitor.h"
 #include "platform/rgba_image.h"
+#include "platform/thread.h"
 #include "platform/web_view_runtime.h"
 
 namespace zolvi::platform {
@@ -184,7 +185,7 @@ class WebViewHost {
   std::unique_ptr<ContextTable> contexts_;  // where the backend's reports go
   std::unique_ptr<WebViewBackend> backend_;
   // Last: ended first, so that no task outlives what it may post to.
-  TaskQueue tasks_{kTaskWorkers};
+  TaskQueue tasks_{kTaskWorkers, start_thread};
 };
 
 }  // namespace zolvi::platform

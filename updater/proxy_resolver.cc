@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/system_proxy.h"
+#include "platform/thread.h"
 
 namespace zolvi::updater {
 
@@ -80,7 +81,7 @@ void ProxyResolver::resolve(const Url& address, const std::optional<Url>& chosen
     try {
       // Detached: a lookup the system takes its time over must not hold up
       // the resolver's owner as it goes; the thread holds the state it needs.
-      std::thread(State::work, state_).detach();
+      platform::start_thread([state = state_] { State::work(state); }).detach();
       state_->working = true;
       return;
     } catch (const std::system_error&) {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/thread.h"
+
 namespace zolvi::updater {
 
 struct TransferLoop::Entry {
@@ -101,7 +103,7 @@ bool TransferLoop::add(std::unique_ptr<Entry> entry) {
     if (state_->stopping || !state_->multi) return false;
     if (!state_->thread.joinable()) {
       try {
-        state_->thread = std::thread([state = state_.get()] { state->run(); });
+        state_->thread = platform::start_thread([state = state_.get()] { state->run(); });
       } catch (const std::system_error&) {
         return false;
       }

@@ -20,6 +20,7 @@
 #include "bridge/page_link.h"
 #include "bridge/testing/test_grants.h"
 #include "bridge/testing/test_loop.h"
+#include "platform/thread.h"
 #include "platform/web_view_host.h"
 
 namespace zolvi::bridge::testing {
@@ -60,10 +61,11 @@ inline AppFacts client_facts() {
   return AppFacts{"Zolvi", Version::parse("0.2.0").value(), "al.zolvi.app", "nsis"};
 }
 
-// A task queue of the client's size, as the host has one.
+// A task queue as the host has one: of the client's size, its threads made
+// as the client makes them.
 class TestTasks : public TaskQueue {
  public:
-  TestTasks() : TaskQueue(platform::WebViewHost::kTaskWorkers) {}
+  TestTasks() : TaskQueue(platform::WebViewHost::kTaskWorkers, platform::start_thread) {}
   PostFn schedule() {
     return [this](std::function<void()> task) { TaskQueue::schedule(std::move(task)); };
   }
