@@ -74,8 +74,8 @@ struct TransferLoop::State {
   }
 };
 
-TransferLoop::TransferLoop()
-    : state_(std::make_unique<State>()), proxies_(std::make_unique<ProxyResolver>()) {
+TransferLoop::TransferLoop(ScheduleTask lookups)
+    : state_(std::make_unique<State>()), proxies_(std::make_unique<ProxyResolver>(std::move(lookups))) {
   // The client's set-up makes libcurl ready for handles of either kind.
   HttpClient::global_init_once();
   state_->multi = curl_multi_init();
