@@ -4,11 +4,11 @@
 // leveldb's Env::Schedule has one background queue.
 //
 // The queue owns its workers. They start when tasks first need them, at most
-// `workers` of them, each through the owner's StartThread (the client's is
-// platform::start_thread, which keeps signals away from them), and stay
-// until the queue ends; a task waits while every
-// worker is busy, so a task that blocks holds one worker for as long as it
-// blocks. The owner ends the queue once, with end(), or by destroying it.
+// `workers` of them, each made by the owner's StartThread (the client's is
+// platform::start_thread, which keeps signals away from them), and stay until
+// the queue ends; a task waits while every worker is busy, so a task that
+// blocks holds one worker for as long as it blocks. The owner ends the queue
+// once, with end(), or by destroying it.
 #pragma once
 
 #include <chrono>
