@@ -5,7 +5,8 @@
 // on the main thread until the process ends. Everything here runs on the
 // main thread unless a comment says otherwise.
 //
-// Threads: besides the main thread, the host's task queue, the threads the
+// Threads: besides the main thread, the host's task queue (the calls' tasks,
+// the start's upkeep, the updater's proxy lookups), the threads the
 // plug-ins' operation sets own (the updater's transfer thread) and the
 // desktop's thread of the progress windows. Each ends with its owner, in the
 // order the members below go: the bridge with the operation sets first, then

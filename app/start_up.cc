@@ -92,8 +92,9 @@ int run(int argc, char** argv) {
   // process ends (app.h lists them). A task cannot be stopped from outside,
   // though, and the window closed means the client ends at once: a task that
   // still runs now (a signature check, a hand-off waiting for the setup
-  // program, a call waiting on the desktop) is cut by ending the process
-  // here, before any teardown it may still use.
+  // program, a call waiting on the desktop, a proxy lookup waiting on a PAC
+  // script) is cut by ending the process here, before any teardown it may
+  // still use.
   if ((*app)->end_tasks(kTaskGrace) == TaskQueue::Ending::kStillRunning) {
     std::fflush(nullptr);
     std::_Exit(code);

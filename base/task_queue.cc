@@ -5,14 +5,18 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zolvi {
 
 struct TaskQueue::State {
-  explicit State(std::size_t workers) : capacity(workers) {}
+  State(std::size_t workers, StartThread start) : capacity(workers), start_thread(std::move(start)) {
+    this->workers.reserve(capacity);  // so that adding a started worker never throws
+  }
 
   const std::size_t capacity;
+  const StartThread start_thread;
   mutable std::mutex mutex;
   std::condition_variable work_ready;       // a task is queued, or the queue ends
   std::condition_variable task_ended;       // for end(): a running task has returned
@@ -42,7 +46,8 @@ struct TaskQueue::State {
   }
 };
 
-TaskQueue::TaskQueue(std::size_t workers) : state_(std::make_unique<State>(workers)) {}
+TaskQueue::TaskQueue(std::size_t workers, StartThread start_thread)
+    : state_(std::make_unique<State>(workers, std::move(start_thread))) {}
 
 TaskQueue::~TaskQueue() { end(std::chrono::milliseconds::max()); }
 
@@ -60,7 +65,7 @@ void TaskQueue::schedule(std::function<void()> task) {
     return;
   }
   try {
-    state.workers.emplace_back([&state] { state.work(); });
+    state.workers.push_back(state.start_thread([&state] { state.work(); }));
   } catch (const std::system_error&) {
     if (!state.workers.empty()) return;  // the workers there are take it in turn
     std::function<void()> unrun = std::move(state.queue.back());

@@ -4,21 +4,28 @@
 // leveldb's Env::Schedule has one background queue.
 //
 // The queue owns its workers. They start when tasks first need them, at most
-// `workers` of them, and stay until the queue ends; a task waits while every
-// worker is busy, so a task that blocks holds one worker for as long as it
-// blocks. The owner ends the queue once, with end(), or by destroying it.
+// `workers` of them, each made by the owner's StartThread (the client's is
+// platform::start_thread, which keeps signals away from them), and stay until
+// the queue ends; a task waits while every worker is busy, so a task that
+// blocks holds one worker for as long as it blocks. The owner ends the queue
+// once, with end(), or by destroying it.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace zolvi {
 
 class TaskQueue {
  public:
-  explicit TaskQueue(std::size_t workers);
+  // Makes a thread running the function it is given, or throws
+  // std::system_error as std::thread does.
+  using StartThread = std::function<std::thread(std::function<void()>)>;
+
+  TaskQueue(std::size_t workers, StartThread start_thread);
   // end() with no limit: waits for the running tasks, however long they take.
   ~TaskQueue();
   TaskQueue(const TaskQueue&) = delete;

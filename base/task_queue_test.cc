@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,6 +28,10 @@ class Gate {
   std::shared_future<void> waiting_ = opened_.get_future().share();
 };
 
+// Threads as the standard library makes them (the client passes
+// platform::start_thread, which base cannot reach).
+std::thread plain_thread(std::function<void()> work) { return std::thread(std::move(work)); }
+
 // Waits, with a generous bound, until `condition` holds.
 template <typename Condition>
 bool eventually(Condition condition) {
@@ -33,7 +40,7 @@ bool eventually(Condition condition) {
 }
 
 TEST(TaskQueue, StartsNoThreadUntilATaskComesAndNeverMoreThanItsWorkers) {
-  TaskQueue queue(3);
+  TaskQueue queue(3, plain_thread);
   EXPECT_EQ(queue.threads(), 0u);
   Gate gate;
   std::atomic<int> done = 0;
@@ -52,7 +59,7 @@ TEST(TaskQueue, StartsNoThreadUntilATaskComesAndNeverMoreThanItsWorkers) {
 }
 
 TEST(TaskQueue, ABlockedTaskHoldsOneWorkerAndTheOthersGoOn) {
-  TaskQueue queue(2);
+  TaskQueue queue(2, plain_thread);
   Gate gate;
   std::promise<void> blocked;
   queue.schedule([&] {
@@ -74,7 +81,7 @@ TEST(TaskQueue, ABlockedTaskHoldsOneWorkerAndTheOthersGoOn) {
 }
 
 TEST(TaskQueue, WithEveryWorkerBlockedATaskWaitsForOneToBeFree) {
-  TaskQueue queue(2);
+  TaskQueue queue(2, plain_thread);
   Gate first, second;
   queue.schedule([&] { first.wait(); });
   queue.schedule([&] { second.wait(); });
@@ -89,7 +96,7 @@ TEST(TaskQueue, WithEveryWorkerBlockedATaskWaitsForOneToBeFree) {
 }
 
 TEST(TaskQueue, EndingDropsWhatHasNotStartedAndJoinsOnceTheRunningTasksEnd) {
-  TaskQueue queue(1);
+  TaskQueue queue(1, plain_thread);
   Gate gate;
   std::promise<void> started;
   queue.schedule([&] {
@@ -117,7 +124,7 @@ TEST(TaskQueue, EndingDropsWhatHasNotStartedAndJoinsOnceTheRunningTasksEnd) {
 }
 
 TEST(TaskQueue, IdleWorkersEndAtOnce) {
-  TaskQueue queue(4);
+  TaskQueue queue(4, plain_thread);
   std::atomic<int> done = 0;
   for (int i = 0; i < 4; ++i) queue.schedule([&] { ++done; });
   ASSERT_TRUE(eventually([&] { return done == 4 && queue.running() == 0; }));
@@ -126,10 +133,54 @@ TEST(TaskQueue, IdleWorkersEndAtOnce) {
   EXPECT_EQ(queue.threads(), 0u);
 }
 
+TEST(TaskQueue, MakesEveryWorkerWithItsOwnersStarter) {
+  std::atomic<int> made = 0;
+  std::mutex mutex;
+  std::vector<std::thread::id> made_ids, ran_on;
+  TaskQueue queue(2, [&](std::function<void()> work) {
+    ++made;
+    std::thread thread(std::move(work));
+    std::lock_guard lock(mutex);
+    made_ids.push_back(thread.get_id());
+    return thread;
+  });
+  Gate gate;
+  for (int i = 0; i < 4; ++i)
+    queue.schedule([&] {
+      {
+        std::lock_guard lock(mutex);
+        ran_on.push_back(std::this_thread::get_id());
+      }
+      gate.wait();
+    });
+  ASSERT_TRUE(eventually([&] { return queue.running() == 2; }));
+  gate.open();
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(mutex);
+    return ran_on.size() == 4;
+  }));
+  EXPECT_EQ(queue.end(10s), TaskQueue::Ending::kJoined);
+  EXPECT_EQ(made, 2);
+  std::lock_guard lock(mutex);
+  for (std::thread::id id : ran_on)
+    EXPECT_TRUE(id == made_ids[0] || id == made_ids[1]) << "a task ran on a thread the starter did not make";
+}
+
+TEST(TaskQueue, WhenNoWorkerCanBeMadeATaskRunsOnTheCallersThread) {
+  TaskQueue queue(2, [](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  std::thread::id ran_on;
+  queue.schedule([&] { ran_on = std::this_thread::get_id(); });
+  EXPECT_EQ(ran_on, std::this_thread::get_id());
+  EXPECT_EQ(queue.threads(), 0u);
+  EXPECT_EQ(queue.end(0ms), TaskQueue::Ending::kJoined);
+}
+
 TEST(TaskQueue, ItsDestructorWaitsForTheRunningTasks) {
   std::atomic<bool> finished = false;
   {
-    TaskQueue queue(1);
+    TaskQueue queue(1, plain_thread);
     std::promise<void> started;
     queue.schedule([&] {
       started.set_value();

@@ -13,11 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/task_queue.h"
 #include "bridge/dispatcher.h"
 #include "bridge/testing/test_grants.h"
 #include "bridge/testing/test_loop.h"
-#include "platform/web_view_host.h"
+#include "bridge/testing/test_tasks.h"
 
 namespace zolvi::bench {
 
@@ -32,7 +31,7 @@ class BenchBridge {
             .resources = resources,
             .post = loop.post(),
             .post_after = loop.post_after(),
-            .background = [this](std::function<void()> task) { tasks_.schedule(std::move(task)); },
+            .background = tasks.schedule(),
             .warn = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); },
         })) {}
 
@@ -40,7 +39,7 @@ class BenchBridge {
     // The operations go first, so that none starts a task while the running
     // ones are waited for.
     dispatcher.reset();
-    tasks_.end(std::chrono::milliseconds::max());
+    tasks.end(std::chrono::milliseconds::max());
   }
 
   // Calls `cmd` from the main web view's local page as its call layer does,
@@ -54,12 +53,14 @@ class BenchBridge {
                        std::move(deliver));
   }
 
+  // First: it outlives what schedules onto it (the operations, an updater's
+  // transfer loop).
+  bridge::testing::TestTasks tasks;
   std::shared_ptr<bridge::ResourceTables> resources = std::make_shared<bridge::ResourceTables>();
   std::unique_ptr<bridge::Dispatcher> dispatcher;
 
  private:
   static constexpr std::string_view kKey = "bench-key";
-  TaskQueue tasks_{platform::WebViewHost::kTaskWorkers};
 };
 
 }  // namespace zolvi::bench

@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
   // request waits on the operations' one transfer loop.
   bridge::testing::TestLoop loop;
   bench::BenchBridge bridge(loop);
+  app.background = bridge.tasks.schedule();
   if (!bridge.dispatcher->add(updater::updater_operation_set(std::make_shared<updater::UpdaterContext>(app)))
            .ok())
     return 1;
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
     (void)table->close(value["rid"].get<bridge::ResourceId>());
   };
   // The check alone, on a transfer loop of its own.
-  updater::TransferLoop transfers;
+  updater::TransferLoop transfers(bridge.tasks.schedule());
   std::vector<double> alone_ms;
   auto time_alone = [&] {
     auto start = Clock::now();

@@ -32,6 +32,7 @@
 #include "base/base64.h"
 #include "bench/bench_bridge.h"
 #include "bridge/testing/test_loop.h"
+#include "bridge/testing/test_tasks.h"
 #include "updater/testing/minisign_tool.h"
 #include "updater/testing/run_to_end.h"
 #include "updater/testing/update_server.h"
@@ -63,7 +64,8 @@ int run_download_only(const std::string& address, const std::string& signature, 
   release.version = "0.3.0";
   release.signature = signature;
   release.config.pubkey = pubkey;
-  updater::TransferLoop transfers;
+  bridge::testing::TestTasks tasks;
+  updater::TransferLoop transfers(tasks.schedule());
   auto bytes = updater::testing::download_to_end(transfers, release, {}, {});
   if (!bytes) std::fprintf(stderr, "download failed: %s\n", bytes.error().c_str());
   std::printf("0 0 0\n");
@@ -74,9 +76,9 @@ int run_client(const std::string& address, const std::string& signature, const s
   // A main loop as the client has one.
   bridge::testing::TestLoop loop;
   auto bridge = std::make_unique<bench::BenchBridge>(loop);
-  if (!bridge->dispatcher->add(updater::updater_operation_set(std::make_shared<updater::UpdaterContext>()))
-           .ok())
-    return 1;
+  auto context = std::make_shared<updater::UpdaterContext>();
+  context->background = bridge->tasks.schedule();
+  if (!bridge->dispatcher->add(updater::updater_operation_set(std::move(context))).ok()) return 1;
 
   auto config = updater::read_updater_config({{"endpoints", nlohmann::json::array()}, {"pubkey", pubkey}});
   if (!config) return 1;

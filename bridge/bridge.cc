@@ -60,8 +60,8 @@ Bridge::~Bridge() { gate_->close(); }
 Status Bridge::add(OperationSet set) { return dispatcher_->add(std::move(set)); }
 
 Status Bridge::add_plugin(const Plugin& plugin, std::span<const std::string> process_arguments) {
-  PluginContext context{options_.app, process_arguments, *this, pre_exit_cleanup(),
-                        options_.progress_windows};
+  PluginContext context{options_.app,       process_arguments,         *this,
+                        pre_exit_cleanup(), options_.progress_windows, options_.background};
   if (plugin.setup) {
     if (Status status = plugin.setup(context); !status) return status;
   }

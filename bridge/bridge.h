@@ -9,8 +9,9 @@
 //
 // Threads: the bridge starts none. An operation's work that may not run on
 // the main thread (continue_in_background) goes to the host's task queue,
-// Options::background; a plug-in's waits on the network go to threads of
-// its own (the updater's transfer thread). Destroy the bridge before the
+// Options::background, which the plug-ins get too (PluginContext); a
+// plug-in's waits on the network go to threads of its own (the updater's
+// transfer thread). Destroy the bridge before the
 // host: from then on nothing reaches the host's post(). Tasks that still run
 // then answer nobody; the host's queue ends them.
 #pragma once

@@ -32,6 +32,10 @@ struct PluginContext {
   // The application's progress indications, for an operation the user waits
   // on; they outlive every operation. None in tests that show nothing.
   platform::ProgressWindows* progress_windows;
+  // The host's task queue (Bridge::Options::background), from any thread:
+  // for a plug-in's own work off the main thread that belongs to no call.
+  // Its tasks end with the queue, or are cut when the client ends.
+  std::function<void(std::function<void()>)> background;
 };
 
 struct Plugin {

@@ -12,6 +12,10 @@
 # platform/testing/*.h: no system type shows in either. Anywhere, an include
 # of ours is written "folder/file.h" (not <folder/...>, not "../..."), and
 # only app names a plug-in's namespace outside that plug-in (comments aside).
+# Product code (not bench, tests, release, a test file or a testing/ helper)
+# makes its threads through platform::start_thread, which keeps signals away
+# from them; only platform/thread.h and platform/<system>/thread_<system>.cc
+# make one themselves.
 # A top-level folder holding C++ that is none of these, nor app, bench,
 # tests or release, is a fault too: a new subsystem states its rules here,
 # a new plug-in registers itself with zolvi_add_plugin.
@@ -30,6 +34,11 @@ endforeach()
 # Folders whose C++ may include anything of ours.
 set(unchecked app bench tests release)
 set(our_folders ${kernel} ${PLUGINS} ${unchecked})
+# Folders whose C++ may make threads as it likes, and what making one looks
+# like: a std::thread or std::jthread made in place or named with its
+# function, or the systems' own calls.
+set(threads_unchecked bench tests release)
+set(thread_start "std::j?thread[ \t]*[({]|std::j?thread[ \t]+[A-Za-z_][A-Za-z_0-9]*[ \t]*[({]|pthread_create|_beginthread|CreateThread")
 
 set(faults "")
 
@@ -107,6 +116,21 @@ foreach(folder IN LISTS top_entries)
       endif()
     endforeach()
 
+    # A thread made other than by platform/thread.h; what follows // is a
+    # comment and does not count.
+    if(NOT folder IN_LIST threads_unchecked AND NOT shown MATCHES "(_test\\.cc|/testing/.*)$"
+       AND NOT shown MATCHES "^platform/(thread\\.h|linux/thread_linux\\.cc|windows/thread_windows\\.cc)$")
+      file(STRINGS "${source}" starts REGEX "${thread_start}")
+      foreach(line IN LISTS starts)
+        string(REGEX REPLACE "//.*$" "" code "${line}")
+        # A function type that returns a thread makes none.
+        string(REGEX REPLACE "std::j?thread[ \t]*\\([ \t]*std::function" "" code "${code}")
+        if(code MATCHES "${thread_start}")
+          string(APPEND faults "  ${shown}: makes a thread of its own (start it with platform::start_thread)\n")
+        endif()
+      endforeach()
+    endif()
+
     if(folder IN_LIST unchecked OR NOT PLUGINS)
       continue()
     endif()
@@ -128,5 +152,5 @@ foreach(folder IN LISTS top_entries)
 endforeach()
 
 if(faults)
-  message(FATAL_ERROR "Includes that break the layering:\n${faults}")
+  message(FATAL_ERROR "Includes and threads that break the layering:\n${faults}")
 endif()

@@ -14,7 +14,8 @@
 // call. Handlers run on the main thread. The host serves every page of its
 // runtime, also windows that other starts of the client hand to it. Besides
 // the main thread it owns a small task queue for work that may not run
-// there; its destructor ends that queue first, waiting for running tasks.
+// there, whose workers take no signals (thread.h); its destructor ends that
+// queue first, waiting for running tasks.
 //
 // Lifecycle: set-up (add_init_script, add_binding) → run(on_ready), which
 // calls on_ready once the loop runs; on_ready opens the window → the loop
@@ -38,6 +39,7 @@
 #include "base/task_queue.h"
 #include "platform/monitor.h"
 #include "platform/rgba_image.h"
+#include "platform/thread.h"
 #include "platform/web_view_runtime.h"
 
 namespace zolvi::platform {
@@ -184,7 +186,7 @@ class WebViewHost {
   std::unique_ptr<ContextTable> contexts_;  // where the backend's reports go
   std::unique_ptr<WebViewBackend> backend_;
   // Last: ended first, so that no task outlives what it may post to.
-  TaskQueue tasks_{kTaskWorkers};
+  TaskQueue tasks_{kTaskWorkers, start_thread};
 };
 
 }  // namespace zolvi::platform

@@ -21,6 +21,10 @@ set(faulty
   "opener/names.cc|  return updater::plugin()  // updater::plugin"
   "bench/app.cc|#include \"app/app.h\""
   "newthing/a.cc|#include \"base/result.h\""
+  "updater/thread.cc|  auto worker = std::thread([] {})"
+  "bridge/named.cc|  std::thread worker(run)"
+  "app/jthread.cc|  std::jthread{run}"
+  "platform/linux/own.cc|  pthread_create(&thread, nullptr, run, nullptr)"
 )
 set(expected
   "base/bad.h: #include \"platform/environment.h\" (base may include: base)"
@@ -35,6 +39,10 @@ set(expected
   "opener/names.cc: names updater:: (only app/ names a plug-in)"
   "bench/app.cc: #include \"app/app.h\" (nothing includes app)"
   "newthing/: a folder of C++ that is no known subsystem and no registered plug-in"
+  "updater/thread.cc: makes a thread of its own (start it with platform::start_thread)"
+  "bridge/named.cc: makes a thread of its own (start it with platform::start_thread)"
+  "app/jthread.cc: makes a thread of its own (start it with platform::start_thread)"
+  "platform/linux/own.cc: makes a thread of its own (start it with platform::start_thread)"
 )
 set(allowed
   "base/ok.h|#include \"base/result.h\""
@@ -52,6 +60,13 @@ set(allowed
   "build-x/a.cc|#include \"app/app.h\""
   "build-x/CMakeCache.txt|"
   "page/readme.txt|not C++"
+  "updater/member.h|  std::thread thread_  // kept, made by platform::start_thread"
+  "updater/started.cc|  thread_ = platform::start_thread([] {})  // not std::thread(...)"
+  "bridge/worker_test.cc|  std::thread worker([] {})"
+  "updater/testing/helper.h|  std::thread([] {}).join()"
+  "platform/linux/thread_linux.cc|  pthread_create(&thread, nullptr, run, nullptr)"
+  "bench/load.cc|  std::thread([] {}).join()"
+  "base/starter.h|using Start = std::function<std::thread(std::function<void()>)>"
 )
 
 function(write_entries entries)

@@ -246,8 +246,9 @@ class Operations {
 
  private:
   void add(const UpdaterContext& updater, UpdaterOperationOptions options) {
-    Status added = harness_.dispatcher->add(
-        updater_operation_set(std::make_shared<UpdaterContext>(updater), std::move(options)));
+    auto context = std::make_shared<UpdaterContext>(updater);
+    context->background = harness_.tasks.schedule();
+    Status added = harness_.dispatcher->add(updater_operation_set(std::move(context), std::move(options)));
     EXPECT_TRUE(added.ok()) << added.error();
   }
 
@@ -1033,7 +1034,8 @@ void download_beyond_memory(const std::string& address, const std::string& signa
   handle.signature = signature;
   handle.config.pubkey = key;
   std::uint64_t reported = 0;
-  TransferLoop transfers;
+  bridge::testing::TestTasks tasks;
+  TransferLoop transfers(tasks.schedule());
   auto bytes = testing::download_to_end(
       transfers, handle, {},
       {.on_chunk = [&](std::size_t length, auto) { reported += length; }, .on_finished = {}});

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <future>
 
+#include "bridge/testing/test_tasks.h"
 #include "updater/testing/run_to_end.h"
 #include "updater/testing/update_server.h"
 #include "updater/transfer_loop.h"
@@ -39,7 +40,8 @@ std::unique_ptr<HttpClient> client(HttpClientOptions options = {}) {
 // request, waited for.
 Result<HttpResponseHead> get(std::unique_ptr<HttpClient> client, const Url& url, const HttpHeaders& headers,
                              ResponseSink sink) {
-  TransferLoop transfers;
+  bridge::testing::TestTasks tasks;
+  TransferLoop transfers(tasks.schedule());
   return testing::run_to_end<HttpResponseHead>([&](TransferLoop::Done done) {
     transfers.start(std::move(client), url, headers, std::move(sink), std::move(done));
   });
@@ -300,7 +302,8 @@ TEST(HttpClient, AnHttpProxyWithoutAPortIsReachedOnPort80) {
   }
   HttpClientOptions options;
   options.proxy = url("http://127.0.0.1");
-  TransferLoop transfers;
+  bridge::testing::TestTasks tasks;
+  TransferLoop transfers(tasks.schedule());
   auto ended = std::make_shared<std::promise<bool>>();
   transfers.start(client(options), url("https://127.0.0.1:1/"), {}, {},
                   [ended](Result<HttpResponseHead> head) { ended->set_value(head.ok()); });

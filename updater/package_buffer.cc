@@ -7,6 +7,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/thread.h"
+
 namespace zolvi::updater {
 namespace {
 
@@ -22,7 +24,8 @@ constexpr std::uint64_t kLastByte = std::uint64_t{1} << 63;
 }  // namespace
 
 struct PackageBuffer::Digesting {
-  explicit Digesting(const ByteBuffer& bytes) : bytes(bytes), thread([this] { run(); }) {}
+  explicit Digesting(const ByteBuffer& bytes)
+      : bytes(bytes), thread(platform::start_thread([this] { run(); })) {}
 
   // The block's address may change only while `moving` is held; the thread
   // holds it while it reads.

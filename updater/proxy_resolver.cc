@@ -2,8 +2,6 @@
 
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,16 +17,17 @@ struct ProxyResolver::State {
 
   std::mutex mutex;
   std::vector<Waiting> waiting;  // under mutex
-  bool working = false;          // under mutex: a thread takes what waits
+  bool working = false;          // under mutex: a task is scheduled or runs, and takes what waits
   bool stopping = false;         // under mutex
   // Held while answers are handed out, so that the resolver's owner, once
   // its destructor has taken it, is called no more.
   std::mutex delivering;
-  // The resolver's thread's alone; kept from one thread to the next.
+  // The lookup task's alone; kept from one task to the next.
   std::unique_ptr<platform::SystemProxyResolver> system;
 
-  // The thread: looks up what waits, all at once, until nothing does.
-  static void work(std::shared_ptr<State> self) {
+  // The task: looks up what waits, all at once, until nothing does. It holds
+  // the state, so a resolver that goes meanwhile takes nothing from under it.
+  static void work(const std::shared_ptr<State>& self) {
     for (;;) {
       std::vector<Waiting> batch;
       {
@@ -59,7 +58,8 @@ struct ProxyResolver::State {
   }
 };
 
-ProxyResolver::ProxyResolver() : state_(std::make_shared<State>()) {}
+ProxyResolver::ProxyResolver(ScheduleTask schedule)
+    : schedule_(std::move(schedule)), state_(std::make_shared<State>()) {}
 
 ProxyResolver::~ProxyResolver() {
   {
@@ -77,20 +77,10 @@ void ProxyResolver::resolve(const Url& address, const std::optional<Url>& chosen
     std::lock_guard lock(state_->mutex);
     state_->waiting.push_back(State::Waiting{address.href(), std::move(done)});
     if (state_->working) return;
-    try {
-      // Detached: a lookup the system takes its time over must not hold up
-      // the resolver's owner as it goes; the thread holds the state it needs.
-      std::thread(State::work, state_).detach();
-      state_->working = true;
-      return;
-    } catch (const std::system_error&) {
-      done = std::move(state_->waiting.back().done);
-      state_->waiting.pop_back();
-    }
+    state_->working = true;
   }
-  // No thread to ask the system on: the environment decides, as it would
-  // without a system setting.
-  done(proxy_routes(std::nullopt, std::nullopt));
+  // Outside the lock: a queue with no thread to spare runs the task here.
+  schedule_([state = state_] { State::work(state); });
 }
 
 }  // namespace zolvi::updater

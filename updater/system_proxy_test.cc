@@ -12,7 +12,10 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <thread>
+#include <vector>
 
+#include "bridge/testing/test_tasks.h"
 #include "updater/check_options.h"
 #include "updater/download.h"
 #include "updater/http_client.h"
@@ -161,11 +164,14 @@ TEST(SystemProxy, LibproxysProgramIsInstalled) {
 }
 
 TEST(SystemProxy, GnomesManualProxyCarriesTheCheckAndTheDownload) {
+  // The host's task queue, where the loops' proxy lookups run, as in the
+  // client; made first, it outlives them.
+  bridge::testing::TestTasks tasks;
   auto updates = start_server({}, {{{"path", std::string(kCheckPath)}, {"json", kRelease}},
                                    {{"path", "/pkg"}, {"body", "package bytes"}}});
   ASSERT_TRUE(updates);
   set_gnome_proxy(manual_https_proxy(updates->proxy_port(0)));
-  TransferLoop loop;
+  TransferLoop loop(tasks.schedule());
   const UpdaterContext app = app_for(*updates);
   auto found = check(loop, app);
   ASSERT_TRUE(found.ok()) << found.error();
@@ -175,7 +181,7 @@ TEST(SystemProxy, GnomesManualProxyCarriesTheCheckAndTheDownload) {
   EXPECT_EQ(checked.requests, 1);
 
   // A loop of its own, so that the check's tunnel is not reused.
-  TransferLoop downloads;
+  TransferLoop downloads(tasks.schedule());
   ReleaseHandle release = **found;
   release.download_url = *Url::parse(updates->origin() + "/pkg");
   auto outcome = std::make_shared<std::promise<Result<ReceivedPackage>>>();
@@ -192,11 +198,12 @@ TEST(SystemProxy, GnomesManualProxyCarriesTheCheckAndTheDownload) {
 }
 
 TEST(SystemProxy, AnAddressGnomeIgnoresGoesDirect) {
+  bridge::testing::TestTasks tasks;
   auto updates = start_server({});
   ASSERT_TRUE(updates);
   for (const char* ignore : {"['localhost', '127.0.0.1']", "['localhost', '127.0.0.0/8']"}) {
     set_gnome_proxy(manual_https_proxy(updates->proxy_port(0), ignore));
-    TransferLoop loop;
+    TransferLoop loop(tasks.schedule());
     auto found = check(loop, app_for(*updates));
     ASSERT_TRUE(found.ok()) << found.error() << " ignoring " << ignore;
     Seen what = seen(*updates);
@@ -206,10 +213,11 @@ TEST(SystemProxy, AnAddressGnomeIgnoresGoesDirect) {
 }
 
 TEST(SystemProxy, NoProxyInGnomeGoesDirectWhateverTheEnvironmentSays) {
+  bridge::testing::TestTasks tasks;
   auto updates = start_server({});
   ASSERT_TRUE(updates);
   set_gnome_proxy("[system/proxy]\nmode='none'\n");
-  TransferLoop loop;
+  TransferLoop loop(tasks.schedule());
   // https_proxy names a port that refuses: taking it would fail the check.
   auto found = check(loop, app_for(*updates));
   ASSERT_TRUE(found.ok()) << found.error();
@@ -217,12 +225,13 @@ TEST(SystemProxy, NoProxyInGnomeGoesDirectWhateverTheEnvironmentSays) {
 }
 
 TEST(SystemProxy, ThePagesProxyWinsOverTheSystems) {
+  bridge::testing::TestTasks tasks;
   UpdateServer::Proxies two;
   two.count = 2;
   auto updates = start_server(two);
   ASSERT_TRUE(updates);
   set_gnome_proxy(manual_https_proxy(updates->proxy_port(1)));
-  TransferLoop loop;
+  TransferLoop loop(tasks.schedule());
   auto found = check(loop, app_for(*updates), {{"proxy", updates->proxy_origin(0)}});
   ASSERT_TRUE(found.ok()) << found.error();
   Seen what = seen(*updates);
@@ -231,6 +240,7 @@ TEST(SystemProxy, ThePagesProxyWinsOverTheSystems) {
 }
 
 TEST(SystemProxy, APacScriptsProxiesAreTriedInOrder) {
+  bridge::testing::TestTasks tasks;
   const RefusingPort refusing;
   const std::string dead = "PROXY 127.0.0.1:" + std::to_string(refusing.port());
   struct Case {
@@ -253,7 +263,7 @@ TEST(SystemProxy, APacScriptsProxiesAreTriedInOrder) {
     auto updates = start_server(setup);
     ASSERT_TRUE(updates);
     set_gnome_proxy(automatic(updates->pac_url()));
-    TransferLoop loop;
+    TransferLoop loop(tasks.schedule());
     auto found = check(loop, app_for(*updates));
     Seen what = seen(*updates);
     EXPECT_GE(what.pac_fetches, 1) << c.answer;
@@ -272,6 +282,7 @@ TEST(SystemProxy, APacScriptsProxiesAreTriedInOrder) {
 }
 
 TEST(SystemProxy, AProxyThatRefusesItsSignInEndsTheRequest) {
+  bridge::testing::TestTasks tasks;
   UpdateServer::Proxies asking;
   asking.count = 1;
   asking.auth = {"negotiate"};
@@ -284,7 +295,7 @@ TEST(SystemProxy, AProxyThatRefusesItsSignInEndsTheRequest) {
   for (const std::string& settings :
        {manual_https_proxy(updates->proxy_port(0)), automatic(updates->pac_url())}) {
     set_gnome_proxy(settings);
-    TransferLoop loop;
+    TransferLoop loop(tasks.schedule());
     auto found = check(loop, app_for(*updates));
     ASSERT_FALSE(found.ok()) << settings;
     EXPECT_EQ(found.error(), failure) << settings;
@@ -293,13 +304,14 @@ TEST(SystemProxy, AProxyThatRefusesItsSignInEndsTheRequest) {
     EXPECT_EQ(what.requests, 0) << settings;
   }
   // The page's own proxy too.
-  TransferLoop loop;
+  TransferLoop loop(tasks.schedule());
   auto found = check(loop, app_for(*updates), {{"proxy", updates->proxy_origin(0)}});
   ASSERT_FALSE(found.ok());
   EXPECT_EQ(found.error(), failure);
 }
 
 TEST(SystemProxy, AForwardingProxyThatRefusesItsSignInEndsTheDownload) {
+  bridge::testing::TestTasks tasks;
   UpdateServer::Proxies asking;
   asking.count = 2;  // the second carries the check
   asking.auth = {"negotiate", ""};
@@ -311,14 +323,14 @@ TEST(SystemProxy, AForwardingProxyThatRefusesItsSignInEndsTheDownload) {
       std::to_string(updates->proxy_port(0)) + "\n");
   // A release may name a plain http address; the proxy's own 407 page is no
   // answer of the server's.
-  TransferLoop checks;
+  TransferLoop checks(tasks.schedule());
   auto found = check(checks, app_for(*updates), {{"proxy", updates->proxy_origin(1)}});
   ASSERT_TRUE(found.ok()) << found.error();
   ASSERT_TRUE(*found);
   ReleaseHandle release = **found;
   release.proxy.reset();
   release.download_url = *Url::parse("http://127.0.0.1:" + std::to_string(updates->port()) + "/pkg");
-  TransferLoop loop;
+  TransferLoop loop(tasks.schedule());
   auto outcome = std::make_shared<std::promise<Result<ReceivedPackage>>>();
   auto received = outcome->get_future();
   transfer_release_on(loop, release, DownloadOptions{}, DownloadProgress{},
@@ -332,15 +344,30 @@ TEST(SystemProxy, AForwardingProxyThatRefusesItsSignInEndsTheDownload) {
   EXPECT_EQ(what.requests, 1);  // the check's only
 }
 
-TEST(SystemProxy, ASlowPacScriptHoldsUpNoOtherRequest) {
+// A server behind GNOME's automatic proxy whose PAC script, naming its one
+// proxy, comes only after `delay`.
+std::unique_ptr<UpdateServer> slow_pac_server(std::chrono::milliseconds delay) {
   UpdateServer::Proxies slow;
   slow.count = 1;
   slow.pac = "function FindProxyForURL(url, host) { return 'PROXY {{proxy0}}'; }";
-  slow.pac_delay_ms = 5000;
+  slow.pac_delay_ms = static_cast<int>(delay.count());
   auto updates = start_server(slow);
+  if (updates) set_gnome_proxy(automatic(updates->pac_url()));
+  return updates;
+}
+
+// Waits, with a generous bound, until `condition` holds.
+template <typename Condition>
+bool eventually(Condition condition) {
+  for (int i = 0; i < 10000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return condition();
+}
+
+TEST(SystemProxy, ASlowPacScriptHoldsUpNoOtherRequest) {
+  bridge::testing::TestTasks tasks;
+  auto updates = slow_pac_server(std::chrono::milliseconds(5000));
   ASSERT_TRUE(updates);
-  set_gnome_proxy(automatic(updates->pac_url()));
-  TransferLoop loop;
+  TransferLoop loop(tasks.schedule());
   const UpdaterContext app = app_for(*updates);
   auto waiting = start_check(loop, app, nlohmann::json::object());
   // The page's proxy needs no lookup: the check goes out at once on the
@@ -351,6 +378,37 @@ TEST(SystemProxy, ASlowPacScriptHoldsUpNoOtherRequest) {
       << "the check behind the PAC script ended first";
   ASSERT_EQ(waiting.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_TRUE(waiting.get().ok());
+}
+
+TEST(SystemProxy, LookupsAreTasksOnTheHostsQueueAndOneAtATimeAnswersAllThatWait) {
+  bridge::testing::TestTasks tasks;
+  auto updates = slow_pac_server(std::chrono::milliseconds(2000));
+  ASSERT_TRUE(updates);
+  TransferLoop loop(tasks.schedule());
+  const UpdaterContext app = app_for(*updates);
+  std::vector<std::shared_future<Found>> waiting;
+  for (int i = 0; i < 10; ++i) waiting.push_back(start_check(loop, app, nlohmann::json::object()));
+  ASSERT_TRUE(eventually([&] { return tasks.running() == 1; })) << "no lookup runs on the queue";
+  EXPECT_EQ(tasks.threads(), 1u) << "ten checks waiting for one PAC script hold more than one worker";
+  for (auto& found : waiting) {
+    ASSERT_EQ(found.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_TRUE(found.get().ok()) << found.get().error();
+  }
+  EXPECT_EQ(tasks.threads(), 1u);
+  EXPECT_TRUE(eventually([&] { return tasks.running() == 0; })) << "the lookup's task outlived its work";
+}
+
+// The client's end waits for no task: a lookup still running then keeps the
+// queue from ending, and the process is ended around it (app/start_up.cc).
+TEST(SystemProxy, ALookupStillRunningIsATaskTheEndSees) {
+  bridge::testing::TestTasks tasks;
+  auto updates = slow_pac_server(std::chrono::milliseconds(3000));
+  ASSERT_TRUE(updates);
+  TransferLoop loop(tasks.schedule());
+  const UpdaterContext app = app_for(*updates);
+  auto found = start_check(loop, app, nlohmann::json::object());
+  ASSERT_TRUE(eventually([&] { return tasks.running() == 1; })) << "no lookup runs on the queue";
+  EXPECT_EQ(tasks.end(std::chrono::milliseconds(0)), TaskQueue::Ending::kStillRunning);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/thread.h"
+
 namespace zolvi::updater {
 
 struct TransferLoop::Entry {
@@ -72,8 +74,8 @@ struct TransferLoop::State {
   }
 };
 
-TransferLoop::TransferLoop()
-    : state_(std::make_unique<State>()), proxies_(std::make_unique<ProxyResolver>()) {
+TransferLoop::TransferLoop(ScheduleTask lookups)
+    : state_(std::make_unique<State>()), proxies_(std::make_unique<ProxyResolver>(std::move(lookups))) {
   // The client's set-up makes libcurl ready for handles of either kind.
   HttpClient::global_init_once();
   state_->multi = curl_multi_init();
@@ -101,7 +103,7 @@ bool TransferLoop::add(std::unique_ptr<Entry> entry) {
     if (state_->stopping || !state_->multi) return false;
     if (!state_->thread.joinable()) {
       try {
-        state_->thread = std::thread([state = state_.get()] { state->run(); });
+        state_->thread = platform::start_thread([state = state_.get()] { state->run(); });
       } catch (const std::system_error&) {
         return false;
       }

@@ -4,7 +4,8 @@
 // delays no other. The sinks and the `done` callbacks run on this thread and
 // must not block it. The thread starts with the first request. Destroying
 // the loop (on any other thread) ends its thread and drops the requests
-// still running: their `done` never runs.
+// still running: their `done` never runs. The system's proxy lookups for its
+// requests run elsewhere, as tasks on the queue the loop is made with.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,10 @@ namespace zolvi::updater {
 
 class TransferLoop {
  public:
-  TransferLoop();
+  // `lookups`: where the routes of its requests are looked up (ProxyResolver):
+  // the host's task queue, or in a test or a bench a TaskQueue of its own,
+  // made before the loop so that it outlives it.
+  explicit TransferLoop(ScheduleTask lookups);
   ~TransferLoop();
   TransferLoop(const TransferLoop&) = delete;
   TransferLoop& operator=(const TransferLoop&) = delete;
@@ -40,8 +44,9 @@ class TransferLoop {
   std::size_t running() const;
 
   // Where the routes of the requests started on this loop are found
-  // (routed_request.h), off the loop's thread. It goes first when the loop
-  // does, so no route it finds afterwards reaches a loop that has gone.
+  // (routed_request.h), in tasks on `lookups`, off the loop's thread. It goes
+  // first when the loop does, so no route it finds afterwards reaches a loop
+  // that has gone.
   ProxyResolver& proxies() { return *proxies_; }
 
  private:

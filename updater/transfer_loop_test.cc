@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/testing/test_loop.h"
+#include "bridge/testing/test_tasks.h"
 #include "updater/testing/update_server.h"
 
 namespace zolvi::updater {
@@ -33,7 +34,8 @@ TEST(TransferLoop, CarriesEveryRequestAtOnceOnOneThreadOfItsOwn) {
   std::vector<int> statuses;
   auto stalled_done = std::make_shared<std::atomic<bool>>(false);
   {
-    TransferLoop transfers;
+    bridge::testing::TestTasks tasks;
+    TransferLoop transfers(tasks.schedule());
     transfers.start(client(), *Url::parse(origin + "/stalled"), {}, {},
                     [stalled_done](Result<HttpResponseHead>) { *stalled_done = true; });
     for (int i = 0; i < 5; ++i) {
@@ -58,7 +60,8 @@ TEST(TransferLoop, CarriesEveryRequestAtOnceOnOneThreadOfItsOwn) {
 }
 
 TEST(TransferLoop, ARequestThatCannotBeMadeIsAnsweredAtOnceOnTheCallersThread) {
-  TransferLoop transfers;
+  bridge::testing::TestTasks tasks;
+  TransferLoop transfers(tasks.schedule());
   std::optional<Result<HttpResponseHead>> outcome;
   std::thread::id answered_on;
   transfers.start(client(), *Url::parse("file:///etc/hostname"), {}, {},

@@ -74,7 +74,9 @@ UpdaterContext app_with(const std::vector<std::string>& endpoints, std::string_v
 class CheckCalls {
  public:
   explicit CheckCalls(const UpdaterContext& app) {
-    Status added = harness_.dispatcher->add(updater_operation_set(std::make_shared<UpdaterContext>(app)));
+    auto context = std::make_shared<UpdaterContext>(app);
+    context->background = harness_.tasks.schedule();
+    Status added = harness_.dispatcher->add(updater_operation_set(std::move(context)));
     EXPECT_TRUE(added.ok()) << added.error();
   }
 
@@ -422,7 +424,8 @@ class UpdateCheck : public ::testing::Test {
   std::unique_ptr<UpdateServer> updates_;
   UpdaterContext app_;
   std::unique_ptr<CheckCalls> calls_;
-  TransferLoop transfers_;
+  bridge::testing::TestTasks tasks_;
+  TransferLoop transfers_{tasks_.schedule()};
 };
 
 TEST_F(UpdateCheck, SendsAcceptJsonAndTheUpdatersUserAgent) {

@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "base/version.h"
 #include "platform/progress_window.h"
+#include "updater/proxy_resolver.h"
 #include "updater/transport.h"
 #include "updater/updater_config.h"
 
@@ -27,6 +28,9 @@ struct UpdaterContext {
   std::function<void()> pre_exit_cleanup;
   // Where a download the user waits on shows its progress; none shows nothing.
   platform::ProgressWindows* progress_windows = nullptr;
+  // The host's task queue, from any thread: the system's proxy lookups run
+  // there (ProxyResolver). Required by updater_operation_set().
+  ScheduleTask background;
   // The running executable's path, or the system's failure to give it.
   std::function<Result<std::string>()> executable_path;
   BundleType bundle = current_bundle_type();

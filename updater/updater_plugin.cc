@@ -150,8 +150,9 @@ bridge::OperationSet updater_operation_set(std::shared_ptr<const UpdaterContext>
   using bridge::ParamType;
   using bridge::Presence;
   bridge::OperationSet set("updater");
-  // Every transfer of the set's operations waits here, on one thread.
-  auto transfers = std::make_shared<TransferLoop>();
+  // Every transfer of the set's operations waits here, on one thread; the
+  // proxy lookups for them are tasks on the host's queue.
+  auto transfers = std::make_shared<TransferLoop>(updater->background);
   set.add("check",
           {
               {"headers", ParamType::kTextPairList, Presence::kOptional},
@@ -231,6 +232,7 @@ bridge::Plugin plugin(Result<UpdaterConfig> settings) {
         updater->process_args.assign(context.process_arguments.begin(), context.process_arguments.end());
         updater->pre_exit_cleanup = context.pre_exit_cleanup;
         updater->progress_windows = context.progress_windows;
+        updater->background = context.background;
         updater->executable_path = platform::current_executable_path;
         return context.bridge.add(updater_operation_set(std::move(updater)));
       },

@@ -15,9 +15,10 @@
 // The transfers of every check and download wait together on one thread (a
 // TransferLoop, made with the set and ended with it), so that waiting
 // requests hold no thread of their own and a stalled server delays no other
-// call. A check answers from that thread; the signature check of a received
-// package, the install and the installer hand-off are tasks on the host's
-// task queue (continue_in_background).
+// call. A check answers from that thread; the system's proxy lookups (one at
+// a time), the signature check of a received package, the install and the
+// installer hand-off are tasks on the host's task queue
+// (UpdaterContext::background, continue_in_background).
 #pragma once
 
 #include <chrono>

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "bridge/bridge.h"
 #include "bridge/testing/test_support.h"
@@ -16,6 +17,7 @@
 namespace zolvi::updater {
 namespace {
 
+using namespace std::chrono_literals;
 using bridge::testing::Answer;
 using bridge::testing::Harness;
 using bridge::testing::rejected;
@@ -41,8 +43,9 @@ class CheckOperation : public ::testing::Test {
     auto started = UpdateServer::start(rules);
     ASSERT_TRUE(started.ok()) << started.error();
     updates_ = std::move(started).value();
-    Status added = harness_.dispatcher->add(updater_operation_set(
-        app_for(updates_->origin() + "/api/updates/{{target}}/{{arch}}/{{current_version}}")));
+    auto app = app_for(updates_->origin() + "/api/updates/{{target}}/{{arch}}/{{current_version}}");
+    app->background = harness_.tasks.schedule();
+    Status added = harness_.dispatcher->add(updater_operation_set(std::move(app)));
     ASSERT_TRUE(added.ok()) << added.error();
   }
 
@@ -157,7 +160,9 @@ TEST(CheckConcurrency, ChecksStalledOnASilentServerHoldOneThreadAndUpNoOtherChec
   {
     bridge::Bridge bridge(bridge::testing::client_bridge_options(loop, tasks));
     const std::string endpoint = "https://127.0.0.1:" + std::to_string(silent.port()) + "/updates";
-    ASSERT_TRUE(bridge.add(updater_operation_set(app_for(endpoint))).ok());
+    auto app = app_for(endpoint);
+    app->background = tasks.schedule();
+    ASSERT_TRUE(bridge.add(updater_operation_set(std::move(app))).ok());
     const std::string key = bridge::testing::invocation_key_in(bridge.page_scripts()[0]);
     const bridge::Caller caller{"http://zolvi.localhost/", "main", "main", 1};
 
@@ -169,12 +174,19 @@ TEST(CheckConcurrency, ChecksStalledOnASilentServerHoldOneThreadAndUpNoOtherChec
     ASSERT_TRUE(loop.run_until(1)) << "the check with a time limit got no answer";
     EXPECT_EQ(loop.delivered[0]["id"], 2);
     EXPECT_EQ(loop.payload(0), "error sending request for url (" + endpoint + ")");
-    // Every waiting check waits on the updater's one transfer thread.
-    EXPECT_LE(thread_count(), threads_before + 1) << "threads while " << kStalled << " checks wait";
-    EXPECT_EQ(tasks.threads(), 0u) << "a check took a task";
+    // Every waiting check waits on the updater's one transfer thread. Their
+    // proxy lookups were tasks on the host's queue, one at a time: one
+    // worker at most for all of them, and none held once they are done.
+    for (int i = 0; i < 10000 && tasks.running() != 0; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(tasks.running(), 0u) << "a check holds a task while it waits";
+    EXPECT_LE(tasks.threads(), 1u) << "the checks' proxy lookups took more than one worker";
+    EXPECT_LE(thread_count(), threads_before + 1 + tasks.threads())
+        << "threads while " << kStalled << " checks wait";
   }
   // The bridge went with the checks still waiting: its transfer thread ended
-  // with it, and nothing of the checks is left inside libcurl.
+  // with it, and nothing of the checks is left inside libcurl. The queue's
+  // idle worker ends with the queue, as the host's does.
+  EXPECT_EQ(tasks.end(10s), TaskQueue::Ending::kJoined);
   EXPECT_EQ(thread_count(), threads_before);
 }
 

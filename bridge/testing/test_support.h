@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "base/task_queue.h"
 #include "base/version.h"
 #include "bridge/bridge.h"
 #include "bridge/builtin_sets.h"
@@ -20,7 +19,7 @@
 #include "bridge/page_link.h"
 #include "bridge/testing/test_grants.h"
 #include "bridge/testing/test_loop.h"
-#include "platform/web_view_host.h"
+#include "bridge/testing/test_tasks.h"
 
 namespace zolvi::bridge::testing {
 
@@ -59,15 +58,6 @@ inline std::string call_text(std::string_view cmd, const nlohmann::json& payload
 inline AppFacts client_facts() {
   return AppFacts{"Zolvi", Version::parse("0.2.0").value(), "al.zolvi.app", "nsis"};
 }
-
-// A task queue of the client's size, as the host has one.
-class TestTasks : public TaskQueue {
- public:
-  TestTasks() : TaskQueue(platform::WebViewHost::kTaskWorkers) {}
-  PostFn schedule() {
-    return [this](std::function<void()> task) { TaskQueue::schedule(std::move(task)); };
-  }
-};
 
 // A bridge as the client sets it up, its answers going to `loop` and its
 // tasks to `tasks`.

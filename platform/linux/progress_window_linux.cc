@@ -19,6 +19,7 @@
 #include "platform/linux/gtk.h"
 #include "platform/linux/x11_client_window.h"
 #include "platform/progress_window.h"
+#include "platform/thread.h"
 
 namespace zolvi::platform {
 
@@ -44,7 +45,7 @@ class Desktop {
     if (gtk_taken.exchange(true)) return nullptr;
     std::shared_ptr<Desktop> desktop(new Desktop(*gtk));
     try {
-      desktop->thread_ = std::thread([raw = desktop.get()] { raw->run(); });
+      desktop->thread_ = start_thread([raw = desktop.get()] { raw->run(); });
     } catch (const std::system_error&) {
       return nullptr;
     }

@@ -1,8 +1,6 @@
 #include "platform/linux/x11_window_hints.h"
 
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "platform/linux/xcb.h"
+#include "platform/thread.h"
 
 namespace zolvi::platform {
 
@@ -61,7 +60,10 @@ std::vector<std::uint32_t> icon_property(const RgbaImage& icon) {
 class X11WindowHints::Watcher {
  public:
   Watcher(Options options, pid_t browser, int wake)
-      : options_(std::move(options)), browser_(browser), wake_(wake), thread_([this] { run(); }) {}
+      : options_(std::move(options)),
+        browser_(browser),
+        wake_(wake),
+        thread_(start_thread([this] { run(); })) {}
 
   ~Watcher() {
     {
@@ -100,11 +102,6 @@ class X11WindowHints::Watcher {
   }
 
   void run() {
-    // Signals are the main thread's business.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
-
     std::optional<Xcb> x = load_xcb();
     if (!x) return;
     x_ = *x;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/progress_window.h"
+#include "platform/thread.h"
 #include "platform/windows/com_apartment.h"
 
 namespace zolvi::platform {
@@ -148,7 +149,7 @@ std::unique_ptr<ProgressWindow> ProgressWindows::open(const std::string&, const 
       it = impl_->indications.erase(it);
     }
     try {
-      impl_->indications.push_back(Indication{impl, std::thread(run_taskbar, impl)});
+      impl_->indications.push_back(Indication{impl, start_thread([impl] { run_taskbar(impl); })});
     } catch (const std::system_error&) {
       impl = nullptr;
     }

@@ -1,6 +1,8 @@
 #include <process.h>
 #include <windows.h>
 
+#include <utility>
+
 #include "platform/system_error.h"
 #include "platform/thread.h"
 
@@ -14,6 +16,10 @@ unsigned __stdcall run_work(void* work) {
 }
 
 }  // namespace
+
+// No asynchronous signals to keep away from it: a console's Ctrl+C comes on
+// a thread the system makes for it.
+std::thread start_thread(std::function<void()> work) { return std::thread(std::move(work)); }
 
 Status run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void()>& work) {
   HANDLE thread = reinterpret_cast<HANDLE>(

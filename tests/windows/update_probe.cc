@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/base64.h"
+#include "bridge/testing/test_tasks.h"
 #include "platform/command_line.h"
 #include "platform/executable_path.h"
 #include "updater/check_options.h"
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
   if (!options) return print({{"options", options.error()}});
   auto checker = updater::UpdateChecker::build(context, *options);
   if (!checker) return print({{"check", checker.error()}});
-  updater::TransferLoop transfers;
+  bridge::testing::TestTasks tasks;
+  updater::TransferLoop transfers(tasks.schedule());
   auto found = updater::testing::check_to_end(*checker, transfers);
   if (!found) return print({{"check", found.error()}});
   if (!*found) return print({{"check", "none"}});
