@@ -10,6 +10,10 @@ build_pkgs=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev libsodium-dev 
 # The system's proxy settings, as the updater reads them: libproxy's own
 # program with its GNOME (GSettings) and PAC plug-ins.
 build_pkgs+=(libproxy-tools libproxy1-plugin-gsettings libproxy1-plugin-webkit)
+# Chromium's setuid sandbox helper: where the kernel gives no unprivileged
+# user namespaces (a chroot, a hardened kernel), the runtime refuses to start
+# for any user other than root without it.
+build_pkgs+=(chromium-sandbox)
 test_pkgs=(libgtest-dev libbenchmark-dev xvfb xauth minisign openssl nodejs npm brotli
   clang clang-format libclang-rt-dev xdotool imagemagick dbus-daemon x11-utils curl debootstrap sqlite3)
 # The release tests run scripts/release: the installers' and signatures' tools.
