@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -89,7 +90,12 @@ struct FolderEntry {
 // "..", in the order Windows lists them. On Linux, where readdir has no
 // meaningful order, that is the order an NTFS folder gives
 // (base/ntfs_name_order.h). Fails with the system's error text alone.
-Result<std::vector<FolderEntry>> list_folder(const std::string& path);
+//
+// With `keep`, only the entries it keeps are held: a caller looking for a
+// few names in a large folder (the temporary folder) holds no more than
+// those.
+using KeepEntry = std::function<bool(std::string_view name, EntryType type)>;
+Result<std::vector<FolderEntry>> list_folder(const std::string& path, const KeepEntry& keep = {});
 
 // What a clean-up of folders the client made earlier needs to know of an
 // entry, the entry itself (a link is not followed).

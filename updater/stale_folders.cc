@@ -26,10 +26,12 @@ bool is_updater_folder_name(std::string_view name, std::string_view product) {
 std::vector<std::string> remove_stale_updater_folders(const std::string& temp_root, std::string_view product,
                                                       std::chrono::system_clock::time_point now) {
   std::vector<std::string> removed;
-  auto entries = platform::list_folder(temp_root);
+  // The temporary folder may hold thousands of entries; only ours are kept.
+  auto entries = platform::list_folder(temp_root, [product](std::string_view name, platform::EntryType type) {
+    return type == platform::EntryType::kFolder && is_updater_folder_name(name, product);
+  });
   if (!entries) return removed;
   for (const platform::FolderEntry& entry : *entries) {
-    if (entry.type != platform::EntryType::kFolder || !is_updater_folder_name(entry.name, product)) continue;
     const std::string path = platform::join_path(temp_root, entry.name);
     // Asked again of the entry itself: the listing's type may be older.
     auto facts = platform::entry_facts(path);

@@ -86,7 +86,7 @@ Status NewFile::finish() {
   return {};
 }
 
-Result<std::vector<FolderEntry>> list_folder(const std::string& path) {
+Result<std::vector<FolderEntry>> list_folder(const std::string& path, const KeepEntry& keep) {
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return make_error(last_system_error_text());
   DIR* dir = fdopendir(fd);
@@ -119,9 +119,11 @@ Result<std::vector<FolderEntry>> list_folder(const std::string& path) {
       }
       kind = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_LNK;
     }
-    entries.push_back({std::string(name), kind == DT_REG   ? EntryType::kRegularFile
-                                          : kind == DT_DIR ? EntryType::kFolder
-                                                           : EntryType::kOther});
+    const EntryType type = kind == DT_REG   ? EntryType::kRegularFile
+                           : kind == DT_DIR ? EntryType::kFolder
+                                            : EntryType::kOther;
+    if (keep && !keep(name, type)) continue;
+    entries.push_back({std::string(name), type});
   }
   closedir(dir);
   std::sort(entries.begin(), entries.end(),

@@ -146,6 +146,18 @@ TEST_F(PrivateFiles, ListsTheTopLevelInNtfsOrderWithEachType) {
     EXPECT_EQ((*listing)[i].name, expected[i].name) << "position " << i;
     EXPECT_EQ((*listing)[i].type, expected[i].type) << "entry " << expected[i].name;
   }
+
+  // A filter sees each entry with its type and holds only what it keeps.
+  std::vector<std::string> seen;
+  auto kept = list_folder(root_.string(), [&seen](std::string_view name, EntryType type) {
+    seen.emplace_back(name);
+    return type != EntryType::kOther && name != "b.exe";
+  });
+  ASSERT_TRUE(kept.ok()) << kept.error();
+  EXPECT_EQ(seen.size(), std::size(expected));
+  std::vector<std::string> kept_names;
+  for (const FolderEntry& entry : *kept) kept_names.push_back(entry.name);
+  EXPECT_EQ(kept_names, (std::vector<std::string>{"a.exe", "A.msi", "dir.exe", "_x.exe"}));
 }
 
 TEST_F(PrivateFiles, ListingFailuresGiveTheSystemsTextAlone) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/quoted_path.h"
@@ -100,7 +101,7 @@ Status NewFile::finish() {
   return {};
 }
 
-Result<std::vector<FolderEntry>> list_folder(const std::string& path) {
+Result<std::vector<FolderEntry>> list_folder(const std::string& path, const KeepEntry& keep) {
   auto pattern = to_wide(join_path(path, "*"));
   if (!pattern) return pattern.take_error();
   WIN32_FIND_DATAW data;
@@ -115,7 +116,9 @@ Result<std::vector<FolderEntry>> list_folder(const std::string& path) {
                            : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryType::kFolder
                            : (attributes & FILE_ATTRIBUTE_DEVICE)      ? EntryType::kOther
                                                                        : EntryType::kRegularFile;
-    entries.push_back({to_utf8(data.cFileName), type});
+    std::string utf8 = to_utf8(data.cFileName);
+    if (keep && !keep(utf8, type)) continue;
+    entries.push_back({std::move(utf8), type});
   } while (FindNextFileW(find, &data));
   const DWORD code = GetLastError();
   FindClose(find);
