@@ -45,9 +45,15 @@ if [ ! -s "$base" ]; then
   mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null)
   [ -n "$mirror" ] || mirror=$(awk '$1=="deb"{print $2; exit}' /etc/apt/sources.list 2>/dev/null)
   [ -n "$mirror" ] || mirror=http://deb.debian.org/debian
-  rm -rf "$cache/debootstrap"
-  debootstrap --variant=minbase bookworm "$cache/debootstrap" "$mirror" >"$build/deb-debootstrap.log" 2>&1 ||
-    fail "debootstrap failed: see $build/deb-debootstrap.log"
+  # A mirror that drops one download fails the whole debootstrap; it gets
+  # three tries.
+  for try in 1 2 3; do
+    rm -rf "$cache/debootstrap"
+    debootstrap --variant=minbase bookworm "$cache/debootstrap" "$mirror" >"$build/deb-debootstrap.log" 2>&1 &&
+      break
+    [ "$try" -lt 3 ] || fail "debootstrap failed: see $build/deb-debootstrap.log"
+    step "debootstrap failed ($(tail -n 1 "$build/deb-debootstrap.log")); trying again"
+  done
   tar -C "$cache/debootstrap" -cf "$base.part" . && mv "$base.part" "$base" && rm -rf "$cache/debootstrap" ||
     fail "cannot keep the base root in $base"
 fi
@@ -89,8 +95,8 @@ in_root() {
 
 step "installing $(basename "$deb") with apt"
 cp "$deb" "$root/tmp/" || fail "cannot copy the package into the root"
-in_root apt-get update -qq >"$build/deb-apt.log" 2>&1 || { cat "$build/deb-apt.log" >&2; fail "apt-get update failed"; }
-in_root apt-get install -y -qq --no-install-recommends "/tmp/$(basename "$deb")" >>"$build/deb-apt.log" 2>&1 ||
+in_root apt-get -o Acquire::Retries=3 update -qq >"$build/deb-apt.log" 2>&1 || { cat "$build/deb-apt.log" >&2; fail "apt-get update failed"; }
+in_root apt-get -o Acquire::Retries=3 install -y -qq --no-install-recommends "/tmp/$(basename "$deb")" >>"$build/deb-apt.log" 2>&1 ||
   { tail -n 30 "$build/deb-apt.log" >&2; fail "apt-get install of the package failed"; }
 
 step "checking what the package installed"
