@@ -34,6 +34,9 @@ const REFUSED_AS_ROOT =
   "error while running application: the web view runtime does not run as root with its sandbox on " +
   "(exit status 1): start Zolvi as a user other than root, or, to run it as root without the runtime's " +
   "sandbox, add --no-sandbox to WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS";
+const NO_USABLE_SANDBOX =
+  "error while running application: the web view runtime found no sandbox it can use (exit status 1): " +
+  "install Chromium's sandbox helper (the chromium-sandbox package), or allow unprivileged user namespaces";
 const RUN_AS_ROOT =
   "Running as root: the web view runtime is started with --no-sandbox, as Chromium's sandbox cannot run as root.";
 
@@ -166,6 +169,50 @@ describe("the first start", () => {
     } finally {
       await client.close();
     }
+  });
+});
+
+// Whether this process may make a mount namespace of its own (root outside
+// a container that forbids it).
+const canUnshareMounts = asRoot && hasTool("unshare") && spawnSync("unshare", ["-m", "true"]).status === 0;
+
+describe("a runtime without a sandbox it can use", () => {
+  test("as another user: one line that says what to install, status 101", { skip: !canUnshareMounts || !hasTool("runuser") }, async () => {
+    // The kernel gives no new user namespace to a process in a chroot, and an
+    // overlay hides Chromium's setuid helper from it: the runtime has neither
+    // of its sandboxes, as on a kernel without unprivileged user namespaces
+    // where chromium-sandbox is not installed. The chroot is the machine's own
+    // root, in a mount namespace of the test's own.
+    const user = "nobody";
+    const uid = Number(spawnSync("id", ["-u", user], { encoding: "utf8" }).stdout);
+    const gid = Number(spawnSync("id", ["-g", user], { encoding: "utf8" }).stdout);
+    const home = tempDir("zolvi-no-sandbox-home-");
+    chownSync(home, uid, gid);
+    const profileDir = path.join(home, "profile");
+    const staged = stagedForAnyUser();
+    const work = tempDir("zolvi-no-sandbox-");
+    for (const name of ["root", "upper", "work"]) mkdirSync(path.join(work, name));
+    const root = path.join(work, "root");
+    const helpers = "/usr/lib/chromium";
+    const setUp = [
+      "mount --make-rprivate /",
+      `mount --rbind / ${root}`,
+      `mount -t overlay overlay -o lowerdir=${helpers},upperdir=${work}/upper,workdir=${work}/work ${root}${helpers}`,
+      `rm -f ${root}${helpers}/chrome-sandbox`,
+      `exec chroot ${root} runuser -u ${user} -- env HOME=${home} ${staged.build}/zolvi`,
+    ].join(" && ");
+    const { exited, stderr } = spawnClient({
+      profileDir,
+      command: ["unshare", "-m", "sh", "-c", setUp],
+      env: {
+        DISPLAY: undefined,
+        XAUTHORITY: undefined,
+        WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: testBrowserArgs({ headless: true, noSandboxAsRoot: false }).join(" "),
+      },
+    });
+    assert.equal(await exited, 101);
+    assert.deepEqual(stderr, [NO_USABLE_SANDBOX]);
+    assert.match(readFileSync(path.join(profileDir, "runtime.log"), "utf8"), /No usable sandbox!/);
   });
 });
 

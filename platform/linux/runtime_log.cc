@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::string_view kDropped = "\n[the runtime wrote more; the rest was dropped]\n";
 constexpr std::string_view kStartedAgain = "\n[the runtime ended and was started again]\n";
+// Chromium's zygote host, when neither of its sandboxes can run.
+constexpr std::string_view kNoUsableSandbox = "No usable sandbox!";
 
 void write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -92,6 +94,11 @@ void RuntimeLog::drain() {
 }
 
 void RuntimeLog::keep(std::size_t size) {
+  if (!no_usable_sandbox_) {
+    tail_.append(buffer_, size);
+    no_usable_sandbox_ = tail_.find(kNoUsableSandbox) != std::string::npos;
+    if (tail_.size() >= kNoUsableSandbox.size()) tail_.erase(0, tail_.size() - (kNoUsableSandbox.size() - 1));
+  }
   const std::size_t kept = std::min(size, limit_ - written_);
   write_all(file_, buffer_, kept);
   written_ += kept;

@@ -47,6 +47,12 @@ class RuntimeLog {
   // stops copying. For the end, when the loop is not going to run again.
   void drain();
 
+  // Whether the runtime has written, since the client started, Chromium's
+  // word that it found no sandbox it can use ("No usable sandbox!": no
+  // unprivileged user namespaces and no setuid helper). Also what it wrote
+  // past the limit counts.
+  bool said_no_usable_sandbox() const { return no_usable_sandbox_; }
+
  private:
   RuntimeLog(asio::io_context& loop, int read_end, int child_end, int file, std::size_t limit);
   void read_more();
@@ -58,6 +64,8 @@ class RuntimeLog {
   std::size_t limit_;
   std::size_t written_ = 0;
   bool dropped_ = false;
+  bool no_usable_sandbox_ = false;
+  std::string tail_;  // the last bytes read, for a phrase split between reads
   char buffer_[4096];
 };
 

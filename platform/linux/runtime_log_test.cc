@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace zolvi::platform {
 namespace {
@@ -56,6 +58,40 @@ TEST(RuntimeLog, DrainKeepsWhatTheLoopHadNoTurnToRead) {
   (*log)->drain();
   EXPECT_EQ(read_file(path), last_words);
   close(writer);
+  std::filesystem::remove(path);
+}
+
+// Chromium's word that it has no sandbox is noticed wherever the pipe's
+// reads split it, also past the log's limit; other lines are not taken for it.
+TEST(RuntimeLog, NoticesTheRuntimesWordThatItHasNoSandbox) {
+  const auto path = std::filesystem::path(::testing::TempDir()) / "zolvi_runtime_log_sandbox.log";
+  const std::string word =
+      "[1:1:ERROR:zygote_host_impl_linux.cc(130)] No usable sandbox! If this is a Debian system";
+  const struct {
+    std::vector<std::string> writes;
+    std::size_t limit;
+    bool noticed;
+  } cases[] = {
+      {{word + "\n"}, 1024, true},
+      {{"[1:1:ERROR] No usable sa", "ndbox! If this"}, 1024, true},
+      {{"[1:1:ERROR] No usable sandbox", "!"}, 1024, true},
+      {{std::string(100, 'x'), word}, 16, true},
+      {{"No usable", " display\n", "sandbox!\n"}, 1024, false},
+      {{"Running as root without --no-sandbox is not supported.\n"}, 1024, false},
+  };
+  for (const auto& c : cases) {
+    asio::io_context loop;
+    auto log = RuntimeLog::open(loop, path.string(), c.limit);
+    ASSERT_TRUE(log.ok()) << log.error();
+    int writer = dup((*log)->child_end());
+    (*log)->start();
+    for (const std::string& piece : c.writes) {
+      ASSERT_EQ(write(writer, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+      (*log)->drain();  // one read per piece, as a runtime writing slowly gives them
+    }
+    close(writer);
+    EXPECT_EQ((*log)->said_no_usable_sandbox(), c.noticed) << c.writes.front();
+  }
   std::filesystem::remove(path);
 }
 

@@ -73,6 +73,16 @@ std::string refused_as_root(const BrowserProcess::Ending& ending) {
          "add --no-sandbox to WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS";
 }
 
+// Why a runtime started as a user other than root ended before its first
+// window when it found no sandbox to run in: the kernel gives no
+// unprivileged user namespaces (a hardened kernel, a chroot, an AppArmor
+// rule) and Chromium's setuid helper is not installed.
+std::string no_usable_sandbox(const BrowserProcess::Ending& ending) {
+  return "the web view runtime found no sandbox it can use (" + describe(ending) +
+         "): install Chromium's sandbox helper (the chromium-sandbox package), or allow unprivileged user "
+         "namespaces";
+}
+
 // A line of the client's own on standard error, in one write.
 void report_line(const std::string& text) {
   const std::string line = text + "\n";
@@ -563,6 +573,10 @@ void LinuxBackend::on_child_ended(const BrowserProcess::Ending& ending) {
   }
   if (root_without_no_sandbox_ && !served_a_window_ && ending.kind == BrowserProcess::Ending::Kind::kExited) {
     return fail(make_error(refused_as_root(ending)));
+  }
+  if (!served_a_window_ && ending.kind == BrowserProcess::Ending::Kind::kExited && log_) {
+    log_->drain();  // its last words may still wait in the pipe; the start fails either way
+    if (log_->said_no_usable_sandbox()) return fail(make_error(no_usable_sandbox(ending)));
   }
   // A runtime that ends before its first window has failed to start; one
   // that ends later gets the answer runtime_failure.h gives.
