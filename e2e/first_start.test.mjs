@@ -172,9 +172,10 @@ describe("the first start", () => {
   });
 });
 
-// Whether this process may make a mount namespace of its own (root outside
-// a container that forbids it).
-const canUnshareMounts = asRoot && hasTool("unshare") && spawnSync("unshare", ["-m", "true"]).status === 0;
+// Whether this process may make a mount namespace of its own: root, outside
+// a container that forbids it, and not in a chroot whose root is no mount.
+const canUnshareMounts =
+  asRoot && hasTool("unshare") && spawnSync("unshare", ["-m", "--propagation", "private", "true"]).status === 0;
 
 describe("a runtime without a sandbox it can use", () => {
   test("as another user: one line that says what to install, status 101", { skip: !canUnshareMounts || !hasTool("runuser") }, async () => {
@@ -194,8 +195,8 @@ describe("a runtime without a sandbox it can use", () => {
     for (const name of ["root", "upper", "work"]) mkdirSync(path.join(work, name));
     const root = path.join(work, "root");
     const helpers = "/usr/lib/chromium";
+    // unshare makes every mount of the new namespace private first.
     const setUp = [
-      "mount --make-rprivate /",
       `mount --rbind / ${root}`,
       `mount -t overlay overlay -o lowerdir=${helpers},upperdir=${work}/upper,workdir=${work}/work ${root}${helpers}`,
       `rm -f ${root}${helpers}/chrome-sandbox`,
@@ -203,7 +204,7 @@ describe("a runtime without a sandbox it can use", () => {
     ].join(" && ");
     const { exited, stderr } = spawnClient({
       profileDir,
-      command: ["unshare", "-m", "sh", "-c", setUp],
+      command: ["unshare", "-m", "--propagation", "private", "sh", "-c", setUp],
       env: {
         DISPLAY: undefined,
         XAUTHORITY: undefined,
