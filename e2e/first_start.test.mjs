@@ -13,7 +13,6 @@ import {
   copyFileSync,
   existsSync,
   mkdirSync,
-  readdirSync,
   readFileSync,
   statSync,
   writeFileSync,
@@ -22,7 +21,8 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { APP_ID, shownClientWindows, spawnClient, startClient, testBrowserArgs, testDir } from "./lib/client.mjs";
-import { removeTempDirs, tempDir } from "./lib/releases.mjs";
+import { removeTempDirs, tempDir, waitUntil } from "./lib/releases.mjs";
+import { commandArguments, processesUsing } from "./lib/processes.mjs";
 import { lightShare, windowPicture } from "./lib/x11.mjs";
 import { startPlatformServer } from "../tests/servers/platform_server.mjs";
 import { SERVER_PORT, SERVER_URL } from "./lib/settings.mjs";
@@ -47,14 +47,6 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 after(removeTempDirs);
 
-async function waitUntil(condition, what) {
-  for (let i = 0; i < 400; i++) {
-    if (await condition()) return;
-    await sleep(50);
-  }
-  assert.fail(`gave up waiting: ${what}`);
-}
-
 // scripts/run and the test build's client, copied where another user can
 // reach them: the checkout may sit in a folder only its owner may enter (a
 // root's home, as in CI).
@@ -73,16 +65,25 @@ function stagedForAnyUser() {
   return { run: path.join(top, "scripts", "run"), build: path.join(top, "build") };
 }
 
+// A user other than root (nobody) and a home of its own, for the cases that
+// start the client as that user.
+function otherUser(prefix) {
+  const user = "nobody";
+  const uid = Number(spawnSync("id", ["-u", user], { encoding: "utf8" }).stdout);
+  const gid = Number(spawnSync("id", ["-g", user], { encoding: "utf8" }).stdout);
+  const home = tempDir(prefix);
+  chownSync(home, uid, gid);
+  return { user, uid, home };
+}
+
 // The runtime's browser process for a profile: the one of its processes
 // that is no helper (helpers have --type=), with its arguments.
 function browserArguments(profileDir) {
-  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
-    try {
-      const args = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
-      if (args.includes(`--user-data-dir=${profileDir}`) && !args.some((a) => a.startsWith("--type="))) return args;
-    } catch {}
-  }
-  return null;
+  return (
+    processesUsing(profileDir)
+      .map(commandArguments)
+      .find((args) => args.length > 0 && !args.some((a) => a.startsWith("--type="))) ?? null
+  );
 }
 
 describe("the first start", () => {
@@ -132,7 +133,7 @@ describe("the first start", () => {
     try {
       assert.equal(new URL(client.page.url()).host, "zolvi.localhost");
       assert.ok(browserArguments(profileDir)?.includes("--no-sandbox"), JSON.stringify(browserArguments(profileDir)));
-      await waitUntil(() => shownClientWindows().length > 0, "the client's window");
+      await waitUntil(() => shownClientWindows().length > 0, "the client's window", 20000);
       await client.page.close();
       assert.equal(await client.exited, 0);
       assert.deepEqual(client.stderr, [RUN_AS_ROOT]);
@@ -142,11 +143,7 @@ describe("the first start", () => {
   });
 
   test("scripts/run as another user keeps the runtime's sandbox", { skip: !asRoot || !hasTool("runuser") }, async () => {
-    const user = "nobody";
-    const uid = Number(spawnSync("id", ["-u", user], { encoding: "utf8" }).stdout);
-    const gid = Number(spawnSync("id", ["-g", user], { encoding: "utf8" }).stdout);
-    const home = tempDir("zolvi-run-user-");
-    chownSync(home, uid, gid);
+    const { user, uid, home } = otherUser("zolvi-run-user-");
     const profileDir = path.join(home, "profile");
     const staged = stagedForAnyUser();
     // The user has no access to the tests' display: the runtime runs headless.
@@ -184,11 +181,7 @@ describe("a runtime without a sandbox it can use", () => {
     // of its sandboxes, as on a kernel without unprivileged user namespaces
     // where chromium-sandbox is not installed. The chroot is the machine's own
     // root, in a mount namespace of the test's own.
-    const user = "nobody";
-    const uid = Number(spawnSync("id", ["-u", user], { encoding: "utf8" }).stdout);
-    const gid = Number(spawnSync("id", ["-g", user], { encoding: "utf8" }).stdout);
-    const home = tempDir("zolvi-no-sandbox-home-");
-    chownSync(home, uid, gid);
+    const { user, home } = otherUser("zolvi-no-sandbox-home-");
     const profileDir = path.join(home, "profile");
     const staged = stagedForAnyUser();
     const work = tempDir("zolvi-no-sandbox-");

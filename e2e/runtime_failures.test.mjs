@@ -10,15 +10,9 @@ import assert from "node:assert/strict";
 import { connectCdp } from "./lib/cdp.mjs";
 import { LOCAL_ORIGIN, startClient } from "./lib/client.mjs";
 import { browserOf, killAll, renderersBelow } from "./lib/processes.mjs";
+import { waitUntil } from "./lib/releases.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitUntil(condition, what, limitMs = 20000) {
-  for (const deadline = Date.now() + limitMs; Date.now() < deadline; await sleep(50)) {
-    if (await condition()) return;
-  }
-  assert.fail(`gave up waiting: ${what}`);
-}
 
 // The value of `fn` in the window's document, or undefined when it gives
 // none within `limitMs` (a renderer that is gone answers nothing).
@@ -59,10 +53,11 @@ describe("the runtime's processes failing", () => {
       await cdp.evaluate(session, mark);
       const killed = Date.now();
       killAll(renderersBelow(client.proc.pid));
-      await waitUntil(() => crashes.length === round, `the window's renderer to end (${round})`);
+      await waitUntil(() => crashes.length === round, `the window's renderer to end (${round})`, 20000);
       await waitUntil(
         async () => (await answerOf(cdp, session, marked)) === false,
         `a new document in the window (${round})`,
+        20000,
       );
       assert.equal(await answerOf(cdp, session, () => location.href), `${LOCAL_ORIGIN}/`);
       assert.equal(await answerOf(cdp, session, bridgeAnswers, 5000), "0.2.0", "the reloaded page has its bridge");

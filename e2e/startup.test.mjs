@@ -13,7 +13,7 @@ import { fileURLToPath } from "node:url";
 
 import { connectCdp, consoleText } from "./lib/cdp.mjs";
 import { LOCAL_ORIGIN, spawnClient, startClient, testBrowserArgs } from "./lib/client.mjs";
-import { killBrowserTwice } from "./lib/processes.mjs";
+import { killBrowserTwice, processesUsing } from "./lib/processes.mjs";
 import { UPDATE_PORT } from "./lib/settings.mjs";
 
 const ARTIFACTS = path.join(path.dirname(fileURLToPath(import.meta.url)), "artifacts");
@@ -35,18 +35,6 @@ function tempDir(prefix) {
   return dir;
 }
 after(() => scratch.forEach((dir) => rmSync(dir, { recursive: true, force: true })));
-
-// Processes whose command line names the profile folder: the runtime's.
-function processesUsing(profileDir) {
-  const found = [];
-  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
-    try {
-      const cmdline = readFileSync(`/proc/${pid}/cmdline`, "utf8");
-      if (cmdline.includes(`--user-data-dir=${profileDir}\0`)) found.push(Number(pid));
-    } catch {}
-  }
-  return found;
-}
 
 async function waitUntil(condition, what) {
   for (let i = 0; i < 400; i++) {

@@ -55,11 +55,22 @@ export function processFigures(pid) {
 // spaces (Chromium's helpers write theirs that way over their own); empty
 // once it is gone.
 export function commandLine(pid) {
+  return commandArguments(pid).join(" ");
+}
+
+// The arguments of process `pid`; none once it is gone.
+export function commandArguments(pid) {
   try {
-    return readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").filter(Boolean).join(" ");
+    return readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").filter(Boolean);
   } catch {
-    return "";
+    return [];
   }
+}
+
+// The processes whose arguments name the profile folder `profileDir`: the
+// runtime's.
+export function processesUsing(profileDir) {
+  return [...processTable().keys()].filter((pid) => commandArguments(pid).includes(`--user-data-dir=${profileDir}`));
 }
 
 // The runtime's browser process of the client `clientPid`: its own child
