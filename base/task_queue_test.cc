@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/eventually.h"
+
 namespace zolvi {
 namespace {
 
@@ -33,11 +35,7 @@ class Gate {
 std::thread plain_thread(std::function<void()> work) { return std::thread(std::move(work)); }
 
 // Waits, with a generous bound, until `condition` holds.
-template <typename Condition>
-bool eventually(Condition condition) {
-  for (int i = 0; i < 5000 && !condition(); ++i) std::this_thread::sleep_for(1ms);
-  return condition();
-}
+using zolvi::testing::eventually;
 
 TEST(TaskQueue, StartsNoThreadUntilATaskComesAndNeverMoreThanItsWorkers) {
   TaskQueue queue(3, plain_thread);

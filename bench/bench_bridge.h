@@ -4,7 +4,6 @@
 // ended when it goes; warnings go to standard error.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -35,13 +34,6 @@ class BenchBridge {
             .warn = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); },
         })) {}
 
-  ~BenchBridge() {
-    // The operations go first, so that none starts a task while the running
-    // ones are waited for.
-    dispatcher.reset();
-    tasks.end(std::chrono::milliseconds::max());
-  }
-
   // Calls `cmd` from the main web view's local page as its call layer does,
   // answered through callback ids `id` (success) and `id + 1` (failure).
   void call(std::string_view cmd, const nlohmann::json& payload, std::uint64_t id,
@@ -53,10 +45,11 @@ class BenchBridge {
                        std::move(deliver));
   }
 
-  // First: it outlives what schedules onto it (the operations, an updater's
-  // transfer loop).
-  bridge::testing::TestTasks tasks;
   std::shared_ptr<bridge::ResourceTables> resources = std::make_shared<bridge::ResourceTables>();
+  // Before what schedules onto it (the operations, an updater's transfer
+  // loop), so that they go first and none starts a task while the queue's
+  // end waits for the running ones.
+  bridge::testing::TestTasks tasks;
   std::unique_ptr<bridge::Dispatcher> dispatcher;
 
  private:

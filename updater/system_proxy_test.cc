@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/eventually.h"
 #include "bridge/testing/test_tasks.h"
 #include "updater/check_options.h"
 #include "updater/download.h"
@@ -357,12 +358,6 @@ std::unique_ptr<UpdateServer> slow_pac_server(std::chrono::milliseconds delay) {
 }
 
 // Waits, with a generous bound, until `condition` holds.
-template <typename Condition>
-bool eventually(Condition condition) {
-  for (int i = 0; i < 10000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return condition();
-}
-
 TEST(SystemProxy, ASlowPacScriptHoldsUpNoOtherRequest) {
   bridge::testing::TestTasks tasks;
   auto updates = slow_pac_server(std::chrono::milliseconds(5000));
@@ -388,14 +383,16 @@ TEST(SystemProxy, LookupsAreTasksOnTheHostsQueueAndOneAtATimeAnswersAllThatWait)
   const UpdaterContext app = app_for(*updates);
   std::vector<std::shared_future<Found>> waiting;
   for (int i = 0; i < 10; ++i) waiting.push_back(start_check(loop, app, nlohmann::json::object()));
-  ASSERT_TRUE(eventually([&] { return tasks.running() == 1; })) << "no lookup runs on the queue";
+  ASSERT_TRUE(zolvi::testing::eventually([&] { return tasks.running() == 1; }, std::chrono::seconds(10)))
+      << "no lookup runs on the queue";
   EXPECT_EQ(tasks.threads(), 1u) << "ten checks waiting for one PAC script hold more than one worker";
   for (auto& found : waiting) {
     ASSERT_EQ(found.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_TRUE(found.get().ok()) << found.get().error();
   }
   EXPECT_EQ(tasks.threads(), 1u);
-  EXPECT_TRUE(eventually([&] { return tasks.running() == 0; })) << "the lookup's task outlived its work";
+  EXPECT_TRUE(zolvi::testing::eventually([&] { return tasks.running() == 0; }, std::chrono::seconds(10)))
+      << "the lookup's task outlived its work";
 }
 
 // The client's end waits for no task: a lookup still running then keeps the
@@ -407,7 +404,8 @@ TEST(SystemProxy, ALookupStillRunningIsATaskTheEndSees) {
   TransferLoop loop(tasks.schedule());
   const UpdaterContext app = app_for(*updates);
   auto found = start_check(loop, app, nlohmann::json::object());
-  ASSERT_TRUE(eventually([&] { return tasks.running() == 1; })) << "no lookup runs on the queue";
+  ASSERT_TRUE(zolvi::testing::eventually([&] { return tasks.running() == 1; }, std::chrono::seconds(10)))
+      << "no lookup runs on the queue";
   EXPECT_EQ(tasks.end(std::chrono::milliseconds(0)), TaskQueue::Ending::kStillRunning);
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/testing/eventually.h"
 #include "bridge/bridge.h"
 #include "bridge/testing/test_support.h"
 #include "updater/testing/update_server.h"
@@ -177,7 +178,7 @@ TEST(CheckConcurrency, ChecksStalledOnASilentServerHoldOneThreadAndUpNoOtherChec
     // Every waiting check waits on the updater's one transfer thread. Their
     // proxy lookups were tasks on the host's queue, one at a time: one
     // worker at most for all of them, and none held once they are done.
-    for (int i = 0; i < 10000 && tasks.running() != 0; ++i) std::this_thread::sleep_for(1ms);
+    zolvi::testing::eventually([&] { return tasks.running() == 0; }, 10s);
     EXPECT_EQ(tasks.running(), 0u) << "a check holds a task while it waits";
     EXPECT_LE(tasks.threads(), 1u) << "the checks' proxy lookups took more than one worker";
     EXPECT_LE(thread_count(), threads_before + 1 + tasks.threads())

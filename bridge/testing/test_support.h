@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/version.h"
@@ -96,13 +94,6 @@ class Harness {
     }
   }
 
-  ~Harness() {
-    // The operations go first, so that none starts a task while the running
-    // ones are waited for.
-    dispatcher.reset();
-    tasks.end(std::chrono::milliseconds::max());
-  }
-
   static std::string message(std::string_view cmd, const nlohmann::json& payload,
                              std::string_view key = kTestKey) {
     return nlohmann::json{{"cmd", cmd}, {"callback", 1}, {"error", 2}, {"payload", payload}, {"key", key}}
@@ -126,6 +117,8 @@ class Harness {
   TestLoop loop;
   std::shared_ptr<ResourceTables> resources = std::make_shared<ResourceTables>();
   std::vector<std::string> warnings;
+  // Before the dispatcher, so that the operations go first and none starts
+  // a task while the queue's end waits for the running ones.
   TestTasks tasks;
   std::unique_ptr<Dispatcher> dispatcher;
 };

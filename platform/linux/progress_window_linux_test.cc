@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/eventually.h"
 #include "platform/progress_window.h"
 #include "platform/testing/child_report.h"
 
@@ -82,13 +83,10 @@ std::string windows_named(const std::string& title) {
   return output_of("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null").value_or("");
 }
 
-// Waits, with a generous bound, until `condition` holds.
+// Waits, with a generous bound, until `condition` holds; each look at the
+// windows starts a program, so it looks every 10 ms.
 bool eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 2000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return zolvi::testing::eventually(condition, std::chrono::seconds(20), std::chrono::milliseconds(10));
 }
 
 bool gtk_loaded() { return dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_NOLOAD) != nullptr; }
@@ -175,13 +173,15 @@ TEST(ProgressWindow, TakesFiguresFromManyThreadsAndEveryWindowGoesWithItsObject)
               }
               for (std::thread& sender : senders) sender.join();
               if (!eventually([] {
-                    return !windows_named("Downloading Zolvi 0.3.0").empty() && !windows_named("Downloading Zolvi 0.4.0").empty();
+                    return !windows_named("Downloading Zolvi 0.3.0").empty() &&
+                           !windows_named("Downloading Zolvi 0.4.0").empty();
                   }))
                 return std::string("the windows did not appear");
               first.reset();
               if (!eventually([] { return windows_named("Downloading Zolvi 0.3.0").empty(); }))
                 return std::string("the first window stayed after its object went");
-              if (windows_named("Downloading Zolvi 0.4.0").empty()) return std::string("the second window went too");
+              if (windows_named("Downloading Zolvi 0.4.0").empty())
+                return std::string("the second window went too");
               second->close();
               if (!eventually([] { return windows_named("Downloading Zolvi 0.4.0").empty(); }))
                 return std::string("the second window stayed after close()");
@@ -190,7 +190,8 @@ TEST(ProgressWindow, TakesFiguresFromManyThreadsAndEveryWindowGoesWithItsObject)
               auto marker = windows.open("Zolvi", "0.6.0");
               if (!eventually([] { return !windows_named("Downloading Zolvi 0.6.0").empty(); }))
                 return std::string("the last window did not appear");
-              if (!windows_named("Downloading Zolvi 0.5.0").empty()) return std::string("a closed window was shown");
+              if (!windows_named("Downloading Zolvi 0.5.0").empty())
+                return std::string("a closed window was shown");
               return std::string();
             }),
             "");
