@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/plugins.h"
 #include "base/bundle_type.h"
+#include "base/print_line.h"
 #include "platform/allocator.h"
 #include "platform/command_line.h"
 #include "platform/executable_path.h"
@@ -24,13 +25,6 @@ constexpr int kStartFailure = 101;
 // How long the end waits for running tasks: not at all, since their answers
 // would reach no page.
 constexpr std::chrono::milliseconds kTaskGrace{0};
-
-void print_line(std::string_view text) {
-  std::string line(text);
-  line.push_back('\n');
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
 
 // What the client tidies at every start, as a task on the host's queue
 // beside the start; nothing waits for it, and a client that ends first cuts

@@ -6,12 +6,6 @@
 #include "base/strings.h"
 
 namespace zolvi {
-namespace {
-
-bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex(int c) { return c >= 0 && c <= 0xFF && hex_value(static_cast<char>(c)) >= 0; }
-
-}  // namespace
 
 Result<Ipv6Address> parse_ipv6(std::string_view in) {
   Ipv6Address pieces{};

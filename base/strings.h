@@ -18,6 +18,11 @@ bool ascii_iequals(std::string_view a, std::string_view b);
 // The value of a hexadecimal digit (either case), or -1.
 int hex_value(char c);
 
+// Whether `c`, a byte or code point as the parsers read them (-1 at the end
+// of the input), is an ASCII digit, or a hexadecimal digit of either case.
+inline bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_hex(int c) { return c >= 0 && c <= 0xFF && hex_value(static_cast<char>(c)) >= 0; }
+
 // "%" followed by two hexadecimal digits becomes that byte; any other "%" is
 // kept as it is.
 std::string percent_decode(std::string_view text);

@@ -18,8 +18,6 @@ namespace {
 // Character classes and percent-encoding
 
 bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex(int c) { return c >= 0 && c <= 0xFF && hex_value(static_cast<char>(c)) >= 0; }
 
 // The sets of bytes that are written percent-encoded in each part of a URL.
 // Every set holds the C0 controls and all bytes above 0x7E, so the bytes of a

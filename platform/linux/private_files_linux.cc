@@ -7,19 +7,10 @@
 #include <cerrno>
 
 #include "base/ntfs_name_order.h"
-#include "base/quoted_path.h"
 #include "platform/private_files.h"
 #include "platform/system_error.h"
 
 namespace zolvi::platform {
-
-namespace {
-
-Error at_path(int code, const std::string& path) {
-  return make_error(system_error_text(code) + " at path " + quote_path(path));
-}
-
-}  // namespace
 
 std::string join_path(std::string_view folder, std::string_view name) {
   std::string path(folder);
@@ -31,7 +22,7 @@ std::string join_path(std::string_view folder, std::string_view name) {
 Result<FolderCreation> create_private_folder(const std::string& path) {
   if (mkdir(path.c_str(), 0700) == 0) return FolderCreation::kCreated;
   if (errno == EEXIST) return FolderCreation::kAlreadyExists;
-  return at_path(errno, path);
+  return error_at_path(errno, path);
 }
 
 bool remove_empty_folder(const std::string& path) { return rmdir(path.c_str()) == 0; }
@@ -41,7 +32,7 @@ Result<std::unique_ptr<NewFile>> NewFile::create(const std::string& path) {
   do {
     fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return at_path(errno, path);
+  if (fd < 0) return error_at_path(errno, path);
   return std::unique_ptr<NewFile>(new NewFile(path, fd));
 }
 
@@ -56,11 +47,11 @@ void NewFile::discard() {
 
 Status NewFile::failure(int code) {
   discard();
-  return at_path(code, path_);
+  return error_at_path(code, path_);
 }
 
 Status NewFile::write(std::span<const std::uint8_t> bytes) {
-  if (!open_) return at_path(EBADF, path_);
+  if (!open_) return error_at_path(EBADF, path_);
   while (!bytes.empty()) {
     const ssize_t written = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
     if (written < 0) {
@@ -73,14 +64,14 @@ Status NewFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 Status NewFile::finish() {
-  if (!open_) return at_path(EBADF, path_);
+  if (!open_) return error_at_path(EBADF, path_);
   // close() reports late write errors (a full disk on a network file system);
   // after it the descriptor is gone whatever it says, so it is never retried.
   if (close(static_cast<int>(handle_)) != 0 && errno != EINTR) {
     const int code = errno;
     open_ = false;
     unlink(path_.c_str());
-    return at_path(code, path_);
+    return error_at_path(code, path_);
   }
   open_ = false;
   return {};
@@ -133,7 +124,7 @@ Result<std::vector<FolderEntry>> list_folder(const std::string& path, const Keep
 
 Result<EntryFacts> entry_facts(const std::string& path) {
   struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return at_path(errno, path);
+  if (lstat(path.c_str(), &info) != 0) return error_at_path(errno, path);
   const auto as_time = [](const timespec& at) {
     return std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
@@ -156,19 +147,19 @@ namespace {
 // never entered.
 Status remove_tree_at(int parent, const char* name, const std::string& path) {
   const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return at_path(errno, path);
+  if (fd < 0) return error_at_path(errno, path);
   DIR* dir = fdopendir(fd);
   if (!dir) {
     const int code = errno;
     close(fd);
-    return at_path(code, path);
+    return error_at_path(code, path);
   }
   Status outcome;
   while (outcome) {
     errno = 0;
     const dirent* entry = readdir(dir);
     if (!entry) {
-      if (errno != 0) outcome = at_path(errno, path);
+      if (errno != 0) outcome = error_at_path(errno, path);
       break;
     }
     const std::string_view child = entry->d_name;
@@ -176,16 +167,16 @@ Status remove_tree_at(int parent, const char* name, const std::string& path) {
     const std::string child_path = join_path(path, child);
     struct stat info;
     if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      outcome = at_path(errno, child_path);
+      outcome = error_at_path(errno, child_path);
     } else if (S_ISDIR(info.st_mode)) {
       outcome = remove_tree_at(fd, entry->d_name, child_path);
     } else if (unlinkat(fd, entry->d_name, 0) != 0) {
-      outcome = at_path(errno, child_path);
+      outcome = error_at_path(errno, child_path);
     }
   }
   closedir(dir);
   if (!outcome) return outcome;
-  if (unlinkat(parent, name, AT_REMOVEDIR) != 0) return at_path(errno, path);
+  if (unlinkat(parent, name, AT_REMOVEDIR) != 0) return error_at_path(errno, path);
   return {};
 }
 

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "base/quoted_path.h"
 #include "platform/private_files.h"
 #include "platform/system_error.h"
 
@@ -21,16 +20,12 @@ using json = nlohmann::json;
 constexpr std::string_view kPreferencesName = "Preferences";
 constexpr std::string_view kBadSuffix = ".bad";
 
-Error at_path(int code, const std::string& path) {
-  return make_error(system_error_text(code) + " at path " + quote_path(path));
-}
-
 // The file's bytes; none when it does not exist.
 Result<std::optional<std::string>> read_if_there(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
-    return at_path(errno, path);
+    return error_at_path(errno, path);
   }
   std::string text;
   char buffer[16384];
@@ -40,7 +35,7 @@ Result<std::optional<std::string>> read_if_there(const std::string& path) {
     if (got < 0) {
       int saved = errno;
       ::close(fd);
-      return at_path(saved, path);
+      return error_at_path(saved, path);
     }
     if (got == 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
@@ -54,7 +49,7 @@ Result<std::optional<std::string>> read_if_there(const std::string& path) {
 Status replace_file(const std::string& path, const std::string& text) {
   std::string temporary = path + ".zolvi-XXXXXX";
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return at_path(errno, temporary);
+  if (fd < 0) return error_at_path(errno, temporary);
   std::string_view rest = text;
   int error = 0;
   while (!rest.empty() && error == 0) {
@@ -70,7 +65,7 @@ Status replace_file(const std::string& path, const std::string& text) {
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
-    return at_path(error, path);
+    return error_at_path(error, path);
   }
   return {};
 }
@@ -89,13 +84,13 @@ Status make_folders(const std::string& path) {
   // From the top down: each folder's parent exists when it is made.
   for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     const std::string folder = path.substr(0, end);
-    if (!folder.empty() && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-      return at_path(errno, folder);
+    if (!folder.empty())
+      if (auto made = create_private_folder(folder); !made) return made.take_error();
     if (end == std::string::npos) break;
   }
   struct stat made;
-  if (::stat(path.c_str(), &made) != 0) return at_path(errno, path);
-  if (!S_ISDIR(made.st_mode)) return at_path(ENOTDIR, path);
+  if (::stat(path.c_str(), &made) != 0) return error_at_path(errno, path);
+  if (!S_ISDIR(made.st_mode)) return error_at_path(ENOTDIR, path);
   return {};
 }
 
@@ -113,7 +108,7 @@ Status turn_off_password_saving(const std::string& user_data_folder, std::string
       preferences = std::move(read);
     } else {
       const std::string bad = path + std::string(kBadSuffix);
-      if (::rename(path.c_str(), bad.c_str()) != 0) return at_path(errno, bad);
+      if (::rename(path.c_str(), bad.c_str()) != 0) return error_at_path(errno, bad);
     }
   }
 

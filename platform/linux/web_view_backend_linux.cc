@@ -31,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/base64.h"
+#include "base/print_line.h"
 #include "base/shell_words.h"
 #include "base/strings.h"
 #include "platform/linux/browser_process.h"
@@ -81,13 +82,6 @@ std::string no_usable_sandbox(const BrowserProcess::Ending& ending) {
   return "the web view runtime found no sandbox it can use (" + describe(ending) +
          "): install Chromium's sandbox helper (the chromium-sandbox package), or allow unprivileged user "
          "namespaces";
-}
-
-// A line of the client's own on standard error, in one write.
-void report_line(const std::string& text) {
-  const std::string line = text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
 }
 
 // Flags every start gets: the pipe, the profile, no first-run UI, no network
@@ -259,7 +253,7 @@ Result<int> LinuxBackend::run(std::function<Status()> on_ready) {
 void LinuxBackend::prepare_profile(const std::string& user_data_folder,
                                    const std::vector<std::string>& arguments) {
   if (Status made = make_folders(user_data_folder); !made) {
-    report_line("cannot make the web view's profile folder: " + made.error());
+    print_line("cannot make the web view's profile folder: " + made.error());
     return;
   }
   auto log = RuntimeLog::open(loop_, user_data_folder + "/" + std::string(kRuntimeLogName));
@@ -267,7 +261,7 @@ void LinuxBackend::prepare_profile(const std::string& user_data_folder,
   const std::string profile =
       find_switch_value(arguments, "profile-directory").value_or(std::string(kDefaultProfileName));
   if (Status off = turn_off_password_saving(user_data_folder, profile); !off)
-    report_line("cannot turn off the web view's password saving: " + off.error());
+    print_line("cannot turn off the web view's password saving: " + off.error());
 }
 
 Status LinuxBackend::open_window(const WebViewOptions& options, std::span<const std::string> scripts,
@@ -605,7 +599,7 @@ void LinuxBackend::restart_runtime() {
   }
   if (log_) {
     if (Status next = log_->next_runtime(); !next) {
-      report_line("cannot keep the web view runtime's log: " + next.error());
+      print_line("cannot keep the web view runtime's log: " + next.error());
       log_.reset();
     }
   }

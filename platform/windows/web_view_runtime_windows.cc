@@ -4,9 +4,9 @@
 // says why on standard error.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
+#include "base/print_line.h"
 #include "platform/web_view_runtime.h"
 #include "platform/windows/webview2_loader.h"
 
@@ -15,9 +15,7 @@ namespace zolvi::platform {
 std::optional<WebViewRuntime> find_webview_runtime() {
   auto loader = load_webview2_loader();
   if (!loader) {
-    std::string line = "cannot load the WebView2 loader " + loader.error() + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    print_line("cannot load the WebView2 loader " + loader.error());
     return std::nullopt;
   }
   LPWSTR version = nullptr;
