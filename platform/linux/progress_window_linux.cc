@@ -173,9 +173,8 @@ void place(const Gtk& gtk, void* window, void* contents) {
   void* surface = gtk.widget_get_window(window);
   std::optional<X11ClientWindow> owner;
   if (surface && gtk.type_check_instance_is_a(surface, gtk.x11_window_get_type()))
-    owner = find_x11_client_window();
-  if (!owner ||
-      !set_x11_transient_for(static_cast<std::uint32_t>(gtk.x11_window_get_xid(surface)), owner->id)) {
+    owner = stand_over_x11_client_window(static_cast<std::uint32_t>(gtk.x11_window_get_xid(surface)));
+  if (!owner) {
     gtk.window_set_position(window, kGtkWinPosCenter);
     return;
   }

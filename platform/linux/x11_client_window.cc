@@ -109,13 +109,10 @@ class Display {
   xcb_connection_t* c_;
 };
 
-}  // namespace
-
-std::optional<X11ClientWindow> find_x11_client_window() {
-  const char* name = std::getenv("DISPLAY");
-  if (!name || !*name) return std::nullopt;
-  std::optional<Display> display = Display::open();
-  if (!display) return std::nullopt;
+// The topmost shown window whose _NET_WM_PID names a child process of this
+// one and that is a normal window transient for no other, as a window
+// manager stacks them (reparented windows are found inside their frames).
+std::optional<X11ClientWindow> find_client_window(Display* display) {
   const xcb_atom_t pid_atom = display->atom("_NET_WM_PID");
   const xcb_atom_t type_atom = display->atom("_NET_WM_WINDOW_TYPE");
   const xcb_atom_t normal_atom = display->atom("_NET_WM_WINDOW_TYPE_NORMAL");
@@ -142,9 +139,16 @@ std::optional<X11ClientWindow> find_x11_client_window() {
   return std::nullopt;
 }
 
-bool set_x11_transient_for(std::uint32_t window, std::uint32_t owner) {
+}  // namespace
+
+std::optional<X11ClientWindow> stand_over_x11_client_window(std::uint32_t window) {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return std::nullopt;
   std::optional<Display> display = Display::open();
-  return display && display->set_transient_for(window, owner);
+  if (!display) return std::nullopt;
+  std::optional<X11ClientWindow> owner = find_client_window(&*display);
+  if (!owner || !display->set_transient_for(window, owner->id)) return std::nullopt;
+  return owner;
 }
 
 }  // namespace zolvi::platform
