@@ -215,9 +215,6 @@ class LinuxBackend final : public WebViewBackend {
   std::map<std::string, Session> sessions_;
   int windows_ = 0;
   bool served_a_window_ = false;
-  // Started as root without --no-sandbox: a runtime that ends before its
-  // first window has refused to run.
-  bool root_without_no_sandbox_ = false;
 
   bool finishing_ = false;
   bool stopped_ = false;
@@ -292,7 +289,6 @@ Status LinuxBackend::open_window(const WebViewOptions& options, std::span<const 
   arguments.insert(arguments.end(), user_arguments.begin(), user_arguments.end());
 
   prepare_profile(options.user_data_folder, arguments);
-  root_without_no_sandbox_ = ::geteuid() == 0 && !has_switch(arguments, "no-sandbox");
   executable_ = options.runtime.executable;
   arguments_ = std::move(arguments);
   trusted_origin_ = options.trusted_origin;
@@ -565,7 +561,10 @@ void LinuxBackend::on_child_ended(const BrowserProcess::Ending& ending) {
     finishing_ = true;
     return stop();
   }
-  if (root_without_no_sandbox_ && !served_a_window_ && ending.kind == BrowserProcess::Ending::Kind::kExited) {
+  // Started as root without --no-sandbox, a runtime that ends before its
+  // first window has refused to run.
+  if (!served_a_window_ && ending.kind == BrowserProcess::Ending::Kind::kExited && ::geteuid() == 0 &&
+      !has_switch(arguments_, "no-sandbox")) {
     return fail(make_error(refused_as_root(ending)));
   }
   if (!served_a_window_ && ending.kind == BrowserProcess::Ending::Kind::kExited && log_) {
