@@ -16,12 +16,13 @@
 // Prints figures; asserts nothing.
 
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 
 import { spawnClient, testBrowserArgs, testDir } from "../e2e/lib/client.mjs";
+import { leaveUpdaterFolder } from "../e2e/lib/releases.mjs";
 import { chromium } from "../e2e/node_modules/playwright-core/index.mjs";
 
 // Fifteen by default: a start of the bare runtime alone varies by 15 % from
@@ -204,13 +205,13 @@ try {
   const installer = Buffer.alloc(4 << 20, 0x5a);
   const leftoverTemp = () => {
     const temp = mkdtempSync(path.join(os.tmpdir(), "zolvi-bench-temp-"));
-    const old = new Date(Date.now() - 2 * 3600 * 1000);
+    const files = Array.from({ length: 10 }, (_, f) => `file-${f}`);
     for (let i = 0; i < LEFTOVERS; i++) {
-      const folder = path.join(temp, `Zolvi-0.${i}.0-updater-Bench${String.fromCharCode(65 + i)}`);
-      mkdirSync(path.join(folder, "data"), { recursive: true });
-      writeFileSync(path.join(folder, `Zolvi-0.${i}.0-installer.exe`), installer);
-      for (let f = 0; f < 10; f++) writeFileSync(path.join(folder, "data", `file-${f}`), "x");
-      utimesSync(folder, old, old);
+      leaveUpdaterFolder(temp, `Zolvi-0.${i}.0-updater-Bench${String.fromCharCode(65 + i)}`, {
+        installerName: `Zolvi-0.${i}.0-installer.exe`,
+        installer,
+        files,
+      });
     }
     return temp;
   };

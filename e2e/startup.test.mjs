@@ -6,7 +6,7 @@
 import { after, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -14,6 +14,7 @@ import { fileURLToPath } from "node:url";
 import { connectCdp, consoleText } from "./lib/cdp.mjs";
 import { LOCAL_ORIGIN, spawnClient, startClient, testBrowserArgs } from "./lib/client.mjs";
 import { killBrowserTwice, processesUsing } from "./lib/processes.mjs";
+import { leaveUpdaterFolder } from "./lib/releases.mjs";
 import { UPDATE_PORT } from "./lib/settings.mjs";
 
 const ARTIFACTS = path.join(path.dirname(fileURLToPath(import.meta.url)), "artifacts");
@@ -140,14 +141,7 @@ describe("start-up", () => {
   // hour old and more, beside the start, and nothing else.
   test("at start, the updater folders earlier updates left go, and nothing else in the temporary folder", async () => {
     const temp = tempDir("zolvi-startup-temp-");
-    const twoHoursAgo = new Date(Date.now() - 2 * 3600 * 1000);
-    const make = (name, { old = true } = {}) => {
-      const folder = path.join(temp, name);
-      mkdirSync(path.join(folder, "data"), { recursive: true });
-      writeFileSync(path.join(folder, "Zolvi-0.3.0-installer.exe"), "MZ");
-      writeFileSync(path.join(folder, "data", "file"), "x");
-      if (old) utimesSync(folder, twoHoursAgo, twoHoursAgo);
-    };
+    const make = (name, options) => leaveUpdaterFolder(temp, name, options);
     const stale = ["Zolvi-0.2.0-updater-AbC123", "Zolvi-0.3.0-beta.1-updater-zzzzzz"];
     for (const name of stale) make(name);
     make("Zolvi-0.3.0-updater-Recent", { old: false });

@@ -2,7 +2,7 @@
 // the end, releases signed with the test build's key, and waiting for a
 // condition.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
@@ -42,4 +42,24 @@ export async function waitUntil(condition, what, limitMs = 60000) {
     await new Promise((r) => setTimeout(r, 25));
   }
   throw new Error(`gave up waiting: ${what}`);
+}
+
+// Leaves in the temporary folder `temp` the folder `name` as an update's
+// hand-off leaves it: the installer, and `files` in a folder beside it.
+// `old`: last changed two hours ago, past the hour after which a start of the
+// client may remove it.
+export function leaveUpdaterFolder(
+  temp,
+  name,
+  { installerName = "Zolvi-0.3.0-installer.exe", installer = "MZ", files = ["file"], old = true } = {},
+) {
+  const folder = path.join(temp, name);
+  mkdirSync(path.join(folder, "data"), { recursive: true });
+  writeFileSync(path.join(folder, installerName), installer);
+  for (const file of files) writeFileSync(path.join(folder, "data", file), "x");
+  if (old) {
+    const twoHoursAgo = new Date(Date.now() - 2 * 3600 * 1000);
+    utimesSync(folder, twoHoursAgo, twoHoursAgo);
+  }
+  return folder;
 }
