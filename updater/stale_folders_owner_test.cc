@@ -37,18 +37,5 @@ TEST(StaleFolderOwner, AnotherUsersUpdaterFolderStays) {
   EXPECT_TRUE(fs::exists(theirs / "Zolvi-0.3.0-installer.exe"));
 }
 
-// A link given as the folder itself is refused and its target kept.
-TEST(StaleFolderOwner, ALinkIsNoFolderToRemove) {
-  testing::ScratchFolder scratch;
-  const fs::path target = scratch.make_folder("target");
-  std::ofstream(target / "keep.txt") << "kept";
-  fs::create_directory_symlink(target, scratch.path() / "link");
-  auto facts = platform::entry_facts((scratch.path() / "link").string());
-  ASSERT_TRUE(facts.ok()) << facts.error();
-  EXPECT_EQ(facts->type, platform::EntryType::kOther);
-  EXPECT_FALSE(platform::remove_folder_tree((scratch.path() / "link").string()).ok());
-  EXPECT_TRUE(fs::exists(target / "keep.txt"));
-}
-
 }  // namespace
 }  // namespace zolvi::updater

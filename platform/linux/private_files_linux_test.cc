@@ -160,6 +160,18 @@ TEST_F(PrivateFiles, ListsTheTopLevelInNtfsOrderWithEachType) {
   EXPECT_EQ(kept_names, (std::vector<std::string>{"a.exe", "A.msi", "dir.exe", "_x.exe"}));
 }
 
+// A link given as the folder itself is refused and its target kept.
+TEST_F(PrivateFiles, ALinkIsNoFolderToRemove) {
+  fs::create_directory(root_ / "target");
+  std::ofstream(root_ / "target" / "keep.txt") << "kept";
+  fs::create_directory_symlink(root_ / "target", root_ / "link");
+  auto facts = entry_facts(at("link"));
+  ASSERT_TRUE(facts.ok()) << facts.error();
+  EXPECT_EQ(facts->type, EntryType::kOther);
+  EXPECT_FALSE(remove_folder_tree(at("link")).ok());
+  EXPECT_TRUE(fs::exists(root_ / "target" / "keep.txt"));
+}
+
 TEST_F(PrivateFiles, ListingFailuresGiveTheSystemsTextAlone) {
   auto missing = list_folder(at("missing"));
   ASSERT_FALSE(missing.ok());
