@@ -16,11 +16,11 @@
 // closes, on SIGINT or SIGTERM, or by themselves after an hour or a thousand
 // requests. They listen on 127.0.0.1 only.
 
-import { spawnSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
+import { signRelease } from "../tests/lib/sign_release.mjs";
 import { startPlatformServer } from "../tests/servers/platform_server.mjs";
 import { startUpdateServer } from "../tests/servers/update_server.mjs";
 import { demoInstaller } from "./demo_installer.mjs";
@@ -42,13 +42,13 @@ function signedInstaller(buildDir) {
   mkdirSync(folder, { recursive: true });
   const file = path.join(folder, `Zolvi-${RELEASE}-setup.exe`);
   writeFileSync(file, demoInstaller({ caption: `Zolvi ${RELEASE} demo installer: started as`, padTo: 4 << 20 }));
-  const signed = spawnSync(
-    "minisign",
-    ["-S", "-s", path.join(buildDir, "keys", "release.key"), "-m", file, "-t", `file:${path.basename(file)} version:${RELEASE}`],
-    { stdio: ["ignore", "ignore", "inherit"] },
-  );
-  if (signed.status !== 0) throw new Error("minisign could not sign the demo installer");
-  return { bytes: readFileSync(file), signature: readFileSync(file + ".minisig").toString("base64") };
+  let signature;
+  try {
+    signature = signRelease(file, { key: path.join(buildDir, "keys", "release.key"), version: RELEASE });
+  } catch (error) {
+    throw new Error("minisign could not sign the demo installer", { cause: error });
+  }
+  return { bytes: readFileSync(file), signature };
 }
 
 const buildDir = path.resolve(process.argv[2] ?? "");

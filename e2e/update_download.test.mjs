@@ -9,13 +9,13 @@
 
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
 import { startClient, testDir } from "./lib/client.mjs";
+import { signRelease } from "../tests/lib/sign_release.mjs";
 import { startUpdateServer } from "../tests/servers/update_server.mjs";
 import { UPDATE_PORT } from "./lib/settings.mjs";
 
@@ -37,14 +37,12 @@ function makePackage(size) {
 // The Base64 of the signature file that `minisign -S` writes for `bytes`,
 // with the trusted comment scripts/release gives the release offered here
 // (or `comment`).
-function sign(bytes, { legacy = false, comment = `file:${path.basename(PACKAGE_PATH)} version:0.3.0` } = {}) {
+function sign(bytes, { legacy = false, comment } = {}) {
   const file = path.join(scratch, `package-${++signed}`);
   writeFileSync(file, bytes);
-  const args = ["-S", "-s", path.join(testDir(), "keys", "release.key"), "-m", file, "-x", `${file}.minisig`,
-    "-t", comment];
-  if (legacy) args.push("-l");
-  execFileSync("minisign", args, { stdio: ["ignore", "ignore", "pipe"] });
-  return readFileSync(`${file}.minisig`).toString("base64");
+  return signRelease(file, {
+    key: path.join(testDir(), "keys", "release.key"), name: path.basename(PACKAGE_PATH), version: "0.3.0", comment, legacy,
+  });
 }
 
 // The update server offers `served` as release 0.3.0, signed by `signature`.

@@ -1,11 +1,11 @@
 // What the browser tests of the update share: temporary folders removed at
 // the end, releases signed with the test build's key, and waiting for a
 // condition.
-import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
+import { signRelease } from "../../tests/lib/sign_release.mjs";
 import { testDir } from "./client.mjs";
 
 const made = [];
@@ -27,11 +27,7 @@ export function removeTempDirs() {
 export function sign(bytes) {
   const file = path.join(tempDir("zolvi-sign-"), "Zolvi-0.3.0-setup.exe");
   writeFileSync(file, bytes);
-  const comment = `file:${path.basename(file)} version:0.3.0`;
-  execFileSync("minisign", ["-S", "-s", path.join(testDir(), "keys", "release.key"), "-m", file, "-t", comment], {
-    stdio: ["ignore", "ignore", "inherit"],
-  });
-  return readFileSync(file + ".minisig").toString("base64");
+  return signRelease(file, { key: path.join(testDir(), "keys", "release.key"), version: "0.3.0" });
 }
 
 // Resolves once `condition` holds; fails naming `what` after `limitMs`.

@@ -7,17 +7,18 @@
 // the opener, a new window of the local origin and the end.
 import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
+import { signRelease } from "../lib/sign_release.mjs";
 import { formInPage } from "../lib/start_page.mjs";
 import { startPlatformServer } from "../servers/platform_server.mjs";
 import { startUpdateServer } from "../servers/update_server.mjs";
 import { LOCAL_ORIGIN, StandInClient } from "./lib/stand_in.mjs";
 import {
-  buildDir, linuxPath, program, setting, waitFor, wine, windowsPath, windowsTitled, xdotool,
+  buildDir, buildSetting, linuxPath, program, setting, staged, waitFor, wine, windowsPath, windowsTitled, windowsVariable,
+  xdotool,
 } from "./lib/wine.mjs";
 
 const TEST_TIME_LIMIT_MS = 180000;
@@ -28,14 +29,6 @@ const CONNECTION_FAILED = "Lidhja deshtoi. Kontrollo internetin.";
 const QUESTION = "Version i ri Zolvi ka dale: v9.0.0\n\nA do ta instaloni tani? Aplikacioni do te rinis automatikisht.";
 const notAllowed = (name) => `Command ${name} not allowed by ACL`;
 
-// A cache setting of the Windows build, as configured.
-function buildSetting(name) {
-  const cache = readFileSync(path.join(buildDir(), "CMakeCache.txt"), "utf8");
-  const line = cache.split("\n").find((l) => l.startsWith(`${name}:`));
-  if (!line) throw new Error(`${name} is not in the build's cache`);
-  return line.slice(line.indexOf("=") + 1);
-}
-
 // The servers the build talks to: the platform's sign-in, and the update
 // check at https://localhost:<port>/... (Wine checks the certificate's name).
 const SERVER_URL = buildSetting("ZOLVI_SERVER_URL");
@@ -43,9 +36,6 @@ const SERVER_PORT = Number(new URL(SERVER_URL).port);
 const UPDATE_PORT = Number(new URL(buildSetting("ZOLVI_UPDATE_ENDPOINT").replaceAll(/\{\{\w+\}\}/g, "x")).port);
 const CHECK_PATH = "/api/updates/windows/x86_64/0.2.0";
 const DOWNLOAD_PATH = "/download/zolvi-9.0.0-setup.exe";
-
-// The asset table's files as the build packed them.
-const staged = (file) => readFileSync(path.join(buildDir(), "page-staging", file));
 
 let scratch;
 const startedClients = new Set();
@@ -73,9 +63,6 @@ async function start({ env = {}, onDialog = null, loaded = true, ...options } = 
 // The client's temporary folder: the prefix's, which Wine sets for every
 // program it starts whatever this process's TMP says.
 let tempFolder;
-function temp() {
-  return tempFolder;
-}
 
 // A profile folder that outlives one start of the client.
 function newProfile() {
@@ -131,12 +118,11 @@ const updateLines = (view) => view.console.filter((line) => line.text.startsWith
 // The updater's folders in the client's temporary folder that `earlier`
 // (an earlier reading) did not have.
 const placed = (earlier = []) =>
-  readdirSync(temp()).filter((name) => name.startsWith("Zolvi-") && !earlier.includes(name));
+  readdirSync(tempFolder).filter((name) => name.startsWith("Zolvi-") && !earlier.includes(name));
 
 before(async () => {
   scratch = mkdtempSync(path.join(os.tmpdir(), "zolvi-wine-real-page-"));
-  const echoed = await wine("cmd", ["/c", "echo", "%TEMP%"]);
-  tempFolder = linuxPath(echoed.stdout.trim());
+  tempFolder = linuxPath(await windowsVariable("TEMP"));
 });
 
 afterEach(async () => {
@@ -316,11 +302,10 @@ describe("zolvi.exe with a real page", { concurrency: false }, () => {
       // itself before it records how it was started.
       installer = program("recording_setup.exe");
       mkdirSync(scratchInstaller(), { recursive: true });
-      const file = path.join(scratchInstaller(), "setup.minisig");
-      // Signed as scripts/release signs: the comment names the file and the version.
-      execFileSync("minisign", ["-S", "-s", path.join(buildDir(), "keys", "release.key"), "-m", installer, "-x", file,
-        "-t", `file:${path.posix.basename(DOWNLOAD_PATH)} version:9.0.0`], { stdio: "ignore" });
-      signature = readFileSync(file).toString("base64");
+      signature = signRelease(installer, {
+        key: path.join(buildDir(), "keys", "release.key"), name: path.posix.basename(DOWNLOAD_PATH), version: "9.0.0",
+        signatureFile: path.join(scratchInstaller(), "setup.minisig"),
+      });
     });
 
     function offer(body) {
@@ -384,7 +369,7 @@ describe("zolvi.exe with a real page", { concurrency: false }, () => {
       const [started] = recordedAtExit.trim().split("\n").map((line) => JSON.parse(line));
       assert.match(path.win32.basename(started.module), /^Zolvi-9\.0\.0-installer\.exe$/);
       assert.match(path.win32.basename(path.win32.dirname(started.module)), /^Zolvi-9\.0\.0-updater-[A-Za-z0-9]{6}$/);
-      assert.equal(path.dirname(linuxPath(path.win32.dirname(started.module))), temp(), "in the client's temporary folder");
+      assert.equal(path.dirname(linuxPath(path.win32.dirname(started.module))), tempFolder, "in the client's temporary folder");
       assert.ok(readFileSync(linuxPath(started.module)).equals(readFileSync(installer)), "the verified bytes");
       assert.equal(started.commandLine, `"${started.module}" /P /R /UPDATE /ARGS --mode=x "two words"`);
       assert.deepEqual(client.faults(), []);

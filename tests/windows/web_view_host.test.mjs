@@ -8,7 +8,7 @@
 // object released by the end.
 import { afterEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import {
   copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync,
 } from "node:fs";
@@ -16,16 +16,15 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 
+import { signRelease } from "../lib/sign_release.mjs";
 import { startUpdateServer } from "../servers/update_server.mjs";
 import { StandInDocument } from "./lib/page.mjs";
 import { LOCAL_ORIGIN, StandInClient } from "./lib/stand_in.mjs";
 import {
-  buildDir, linuxPath, program, screenshot, setting, waitFor, windowsPath, windowsTitled, wine, xdotool,
+  buildDir, buildSetting, linuxPath, program, screenshot, setting, staged, waitFor, windowsPath, windowsTitled, wine,
+  xdotool,
 } from "./lib/wine.mjs";
 
-// The asset table's files as the build packed them (main.js has the build's
-// settings written in).
-const staged = (file) => readFileSync(path.join(buildDir(), "page-staging", file));
 const ENVIRONMENT_ARGUMENTS = "--zolvi-test-argument";
 
 // The page's answers as the host posts them: the envelope for the calling
@@ -74,14 +73,6 @@ async function closeCleanly(client) {
   assert.equal(ended.code, 0, ended.stderr);
   assert.deepEqual(client.faults(), [], "the host kept the runtime's rules");
   return ended;
-}
-
-// A cache setting of the Windows build, as configured.
-function buildSetting(name) {
-  const cache = readFileSync(path.join(buildDir(), "CMakeCache.txt"), "utf8");
-  const line = cache.split("\n").find((l) => l.startsWith(`${name}:`));
-  if (!line) throw new Error(`${name} is not in the build's cache`);
-  return line.slice(line.indexOf("=") + 1);
 }
 
 // A Wine prefix of the test's own for a setting no other test may see: it
@@ -676,9 +667,10 @@ describe("zolvi.exe on the stand-in runtime", { concurrency: false }, () => {
     // A windowed setup program that takes a while to unpack and check itself
     // before it records how it was started and waits for input.
     const installer = program("recording_setup.exe");
-    const signature = path.join(scratch, "setup.minisig");
-    execFileSync("minisign", ["-S", "-s", path.join(buildDir(), "keys", "release.key"), "-m", installer,
-      "-x", signature, "-t", "file:zolvi-9.0.0-setup.exe version:9.0.0"], { stdio: "ignore" });
+    const signature = signRelease(installer, {
+      key: path.join(buildDir(), "keys", "release.key"), name: "zolvi-9.0.0-setup.exe", version: "9.0.0",
+      signatureFile: path.join(scratch, "setup.minisig"),
+    });
     const server = await startUpdateServer({
       port: Number(endpoint.port),
       rules: [
@@ -688,7 +680,7 @@ describe("zolvi.exe on the stand-in runtime", { concurrency: false }, () => {
             version: "9.0.0",
             notes: "The stand-in's release",
             url: `https://localhost:${endpoint.port}/download/zolvi-9.0.0-setup.exe`,
-            signature: readFileSync(signature).toString("base64"),
+            signature,
           },
         },
         { path: "/download/zolvi-9.0.0-setup.exe", file: installer },

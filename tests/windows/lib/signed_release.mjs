@@ -6,6 +6,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
+import { signRelease } from "../../lib/sign_release.mjs";
 import { startUpdateServer } from "../../servers/update_server.mjs";
 
 export const CHECK_PATH = "/api/updates/windows/x86_64/0.2.0";
@@ -22,9 +23,7 @@ export async function startSignedReleaseServer({ lines }) {
   const payload = Buffer.from("zolvi release 0.3.0\n".repeat(lines));
   const file = path.join(scratch, "package");
   writeFileSync(file, payload);
-  execFileSync("minisign", ["-S", "-s", key, "-m", file, "-x", `${file}.minisig`,
-    "-t", `file:${path.basename(PACKAGE_PATH)} version:0.3.0`], { stdio: "ignore" });
-  const signature = readFileSync(`${file}.minisig`).toString("base64");
+  const signature = signRelease(file, { key, name: path.basename(PACKAGE_PATH), version: "0.3.0" });
 
   const server = await startUpdateServer({ rules: [] });
   // Wine's TLS checks the name the address asks for against the

@@ -24,6 +24,18 @@ export const buildDir = () => setting("ZOLVI_WINDOWS_BUILD");
 export const testsDir = () => setting("ZOLVI_WINDOWS_TESTS");
 export const program = (name) => path.join(testsDir(), name);
 
+// A cache setting of the Windows build, as configured.
+export function buildSetting(name) {
+  const cache = readFileSync(path.join(buildDir(), "CMakeCache.txt"), "utf8");
+  const line = cache.split("\n").find((l) => l.startsWith(`${name}:`));
+  if (!line) throw new Error(`${name} is not in the build's cache`);
+  return line.slice(line.indexOf("=") + 1);
+}
+
+// A file of the asset table as the build packed it (main.js has the build's
+// settings written in).
+export const staged = (file) => readFileSync(path.join(buildDir(), "page-staging", file));
+
 // Screenshots and other evidence a person may want to look at afterwards.
 export function artifactsDir() {
   const dir = path.join(buildDir(), "wine-artifacts");
