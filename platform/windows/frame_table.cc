@@ -31,12 +31,14 @@ void FrameTable::document_committed(const std::string& name) {
   if (found == frames_.end()) return;
   Frame& frame = found->second;
   retire_context(name);
-  if (!frame.document.empty()) {
-    frame.replaced.push_back(std::move(frame.document));
-    if (frame.replaced.size() > kReplacedDocuments) frame.replaced.pop_front();
-  }
+  if (!frame.document.empty()) remember_replaced(frame, std::move(frame.document));
   frame.document.clear();
   frame.origin.clear();
+}
+
+void FrameTable::remember_replaced(Frame& frame, std::string document) {
+  frame.replaced.push_back(std::move(document));
+  if (frame.replaced.size() > kReplacedDocuments) frame.replaced.pop_front();
 }
 
 void FrameTable::forget_destroyed_frames() {
@@ -64,10 +66,7 @@ std::optional<std::int64_t> FrameTable::message_from(const std::string& name, st
   // one's is gone.
   std::string origin = served == Served::kByHost ? origin_of(source) : std::string("null");
   if (frame.context == 0 || frame.document != document || frame.origin != origin) {
-    if (frame.context != 0 && frame.document != document) {
-      frame.replaced.push_back(frame.document);
-      if (frame.replaced.size() > kReplacedDocuments) frame.replaced.pop_front();
-    }
+    if (frame.context != 0 && frame.document != document) remember_replaced(frame, frame.document);
     retire_context(name);
     frame.context = next_context_++;
     frame.document = document;

@@ -85,6 +85,9 @@ class FrameTable {
   };
 
   void retire_context(const std::string& frame);
+  // Keeps the name of a document the frame no longer shows, and only the
+  // last few.
+  static void remember_replaced(Frame& frame, std::string document);
 
   std::string view_;
   WebViewEvents& events_;

@@ -9,6 +9,7 @@ namespace zolvi::platform {
 
 namespace {
 
+constexpr wchar_t kHangDialogTitle[] = L"Page unresponsive";
 constexpr int kWait = 100;
 constexpr int kReload = 101;
 

@@ -11,8 +11,6 @@
 
 namespace zolvi::platform {
 
-inline constexpr wchar_t kHangDialogTitle[] = L"Page unresponsive";
-
 HangAnswer ask_wait_or_reload(HWND owner);
 
 }  // namespace zolvi::platform

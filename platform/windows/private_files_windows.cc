@@ -29,6 +29,15 @@ void remove_file(const std::string& path) {
   if (const auto wide = to_wide(path)) DeleteFileW(wide->c_str());
 }
 
+// A link or junction (any reparse point) and a device are neither a folder
+// nor a regular file, whatever else their attributes say.
+EntryType entry_type(DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryType::kOther;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryType::kFolder;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryType::kOther;
+  return EntryType::kRegularFile;
+}
+
 }  // namespace
 
 std::string join_path(std::string_view folder, std::string_view name) {
@@ -111,11 +120,7 @@ Result<std::vector<FolderEntry>> list_folder(const std::string& path, const Keep
   do {
     const std::wstring_view name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    const DWORD attributes = data.dwFileAttributes;
-    const EntryType type = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryType::kOther
-                           : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryType::kFolder
-                           : (attributes & FILE_ATTRIBUTE_DEVICE)      ? EntryType::kOther
-                                                                       : EntryType::kRegularFile;
+    const EntryType type = entry_type(data.dwFileAttributes);
     std::string utf8 = to_utf8(data.cFileName);
     if (keep && !keep(utf8, type)) continue;
     entries.push_back({std::move(utf8), type});
@@ -186,12 +191,8 @@ Result<EntryFacts> entry_facts(const std::string& path) {
   const bool owned = owner && IsValidSid(owner) && owned_by_process_user(owner);
   LocalFree(descriptor);
 
-  const DWORD attributes = info.dwFileAttributes;
   return EntryFacts{
-      .type = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryType::kOther
-              : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryType::kFolder
-              : (attributes & FILE_ATTRIBUTE_DEVICE)      ? EntryType::kOther
-                                                          : EntryType::kRegularFile,
+      .type = entry_type(info.dwFileAttributes),
       .owned_by_user = owned,
       .changed = as_time(info.ftLastWriteTime),
   };

@@ -869,8 +869,8 @@ void WindowsBackend::on_message(View& view, const std::string& frame,
 
 void WindowsBackend::deliver(const std::string& view_name, std::int64_t context, std::string_view receiver,
                              const nlohmann::json& message) {
-  View* view = find_view(view_name);
-  if (!view || !view->web_view) return;
+  View* view = live_view(view_name);
+  if (!view) return;
   const std::optional<FrameTable::Recipient> recipient = view->frames.recipient(context);
   if (!recipient) return;
   const json envelope = {{"document", recipient->document}, {"receiver", receiver}, {"message", message}};

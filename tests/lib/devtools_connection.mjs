@@ -34,12 +34,13 @@ export class DevToolsConnection {
     });
   }
 
-  // The value of `fn()` in the main document of the session's target,
-  // awaited when it is a promise; throws what the page threw.
-  async evaluate(sessionId, fn) {
+  // The value of `fn(...args)` in the main document of the session's
+  // target, awaited when it is a promise; `args` go as JSON. Throws what the
+  // page threw.
+  async evaluate(sessionId, fn, ...args) {
     const { result, exceptionDetails } = await this.send(
       "Runtime.evaluate",
-      { expression: `(${fn})()`, awaitPromise: true, returnByValue: true },
+      { expression: `(${fn})(...${JSON.stringify(args)})`, awaitPromise: true, returnByValue: true },
       sessionId,
     );
     if (exceptionDetails) {

@@ -250,6 +250,22 @@ describe("zolvi.exe on the stand-in runtime", { concurrency: false }, () => {
     assert.equal(dropped.length, 1, `one line on standard error: ${ended.stderr}`);
   });
 
+  // A call from a document its frame has replaced (a message still on its
+  // way) starts no context of its own and is answered nowhere.
+  test("answers no call from a document its frame no longer shows", async () => {
+    const client = await start();
+    const old = await client.document();
+    assert.equal((await call(client, old, "ScriptBridge.app.getVersion()")).answers.length, 1, "answered while shown");
+    const from = client.records.length;
+    await client.command({ do: "navigate", uri: `${LOCAL_ORIGIN}/`, commits: true });
+    await client.next("the commit", (r) => r.event === "navigation-completed" && r.frame === "main", { from });
+    const late = await call(client, old, "ScriptBridge.app.getVersion()");
+    assert.deepEqual(late.answers, [], "nothing for the replaced document");
+    const next = await client.document();
+    assert.equal((await call(client, next, "ScriptBridge.app.getVersion()")).answers.length, 1, "the new one is");
+    await closeCleanly(client);
+  });
+
   // An iframe of the local origin in a remote page: a runtime with
   // ICoreWebView2_22 sends its requests to the host, which serves it, and
   // its calls are judged by the local origin; an older runtime's filter

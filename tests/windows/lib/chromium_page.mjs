@@ -836,17 +836,8 @@ export class ChromiumPage {
     return this.evaluateIn(this.main, fn, ...args);
   }
 
-  async evaluateIn(view, fn, ...args) {
-    const expression = `(${fn})(...${JSON.stringify(args)})`;
-    const { result, exceptionDetails } = await this.cdp.send(
-      "Runtime.evaluate",
-      { expression, awaitPromise: true, returnByValue: true },
-      view.session,
-    );
-    if (exceptionDetails) {
-      throw new Error(`the page threw: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
-    }
-    return result.value;
+  evaluateIn(view, fn, ...args) {
+    return this.cdp.evaluate(view.session, fn, ...args);
   }
 
   // Waits until `fn(...args)` in the page gives something truthy; gives it.

@@ -1098,18 +1098,7 @@ class Runtime {
         record({{"event", "navigation"}, {"uri", navigation.uri}, {"sameDocument", true}});
         return complete(web_view, frame, id, TRUE, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
       }
-      auto* starting = make<StartingArgs>("navigation starting args", &kStartingArgsTable,
-                                          {__uuidof(ICoreWebView2NavigationStartingEventArgs)});
-      starting->uri = navigation.uri;
-      starting->id = id;
-      // [events] 1: NavigationStarting; the host may cancel. A frame's come
-      // to its frame object and to the web view's FrameNavigationStarting.
-      if (frame) {
-        frame->handlers.fire("FrameNavigationStarting", as<ICoreWebView2Frame>(frame),
-                             as<ICoreWebView2NavigationStartingEventArgs>(starting));
-      }
-      web_view->handlers.fire(frame ? "FrameNavigationStarting" : "NavigationStarting", as<ICoreWebView2>(web_view),
-                              as<ICoreWebView2NavigationStartingEventArgs>(starting));
+      StartingArgs* starting = fire_navigation_starting(web_view, frame, navigation.uri, id);
       const bool cancelled = starting->cancel != FALSE;
       release(starting);
       if (cancelled) {
@@ -1242,6 +1231,57 @@ class Runtime {
     }
   }
 
+  // [events] 1: NavigationStarting, which the host may cancel; a frame's
+  // come to its frame object and to the web view's FrameNavigationStarting.
+  // Gives the event's args, still held: the caller reads the host's answer
+  // and releases them.
+  StartingArgs* fire_navigation_starting(WebView* web_view, Frame* frame, const std::string& uri, UINT64 id,
+                                         bool redirected = false, bool user_initiated = false) {
+    auto* starting = make<StartingArgs>("navigation starting args", &kStartingArgsTable,
+                                        {__uuidof(ICoreWebView2NavigationStartingEventArgs)});
+    starting->uri = uri;
+    starting->id = id;
+    starting->redirected = redirected ? TRUE : FALSE;
+    starting->user_initiated = user_initiated ? TRUE : FALSE;
+    if (frame) {
+      frame->handlers.fire("FrameNavigationStarting", as<ICoreWebView2Frame>(frame),
+                           as<ICoreWebView2NavigationStartingEventArgs>(starting));
+    }
+    web_view->handlers.fire(frame ? "FrameNavigationStarting" : "NavigationStarting",
+                            as<ICoreWebView2>(web_view),
+                            as<ICoreWebView2NavigationStartingEventArgs>(starting));
+    return starting;
+  }
+
+  // The new document at `uri` is in, in `frame` or (null) the top-level
+  // frame: ContentLoading, on the frame object for a frame's. Gives the
+  // event's args, still held, for the caller to release.
+  ContentLoadingArgs* fire_content_loading(WebView* web_view, Frame* frame, const std::string& uri,
+                                           bool error_page, UINT64 id) {
+    if (frame) {
+      frame->source = uri;
+    } else {
+      web_view->source = uri;
+      web_view->hung = false;  // a new document, in a renderer that answers
+      destroy_frames(web_view);  // the old document's iframes go with it
+      fire_unimplemented(web_view, "SourceChanged");
+    }
+    record({{"event", "content-loading"}, {"uri", uri}, {"errorPage", error_page},
+            {"view", web_view->name}, {"frame", frame ? frame->frame_name : "main"}});
+    auto* args = make<ContentLoadingArgs>("content loading args", &kContentLoadingArgsTable,
+                                          {__uuidof(ICoreWebView2ContentLoadingEventArgs)});
+    args->error_page = error_page ? TRUE : FALSE;
+    args->id = id;
+    if (frame) {
+      frame->handlers.fire("FrameContentLoading", as<ICoreWebView2Frame>(frame),
+                           as<ICoreWebView2ContentLoadingEventArgs>(args));
+    } else {
+      web_view->handlers.fire("ContentLoading", as<ICoreWebView2>(web_view),
+                              as<ICoreWebView2ContentLoadingEventArgs>(args));
+    }
+    return args;
+  }
+
   // [events] 2 and 3: the commit. The new document replaces the old one
   // (SourceChanged, then ContentLoading, before any of its scripts run); an
   // error page commits the same way, with IsErrorPage. A download or a 204
@@ -1260,28 +1300,7 @@ class Runtime {
       record({{"event", "navigation"}, {"uri", navigation.uri}, {"committed", false}, {"cancelled", false}});
       return complete(web_view, frame, id, FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED);
     }
-    if (frame) {
-      frame->source = navigation.uri;
-    } else {
-      web_view->source = navigation.uri;
-      web_view->hung = false;  // a new document, in a renderer that answers
-      destroy_frames(web_view);  // the old document's iframes go with it
-      fire_unimplemented(web_view, "SourceChanged");
-    }
-    record({{"event", "content-loading"}, {"uri", navigation.uri}, {"errorPage", error_page},
-            {"view", web_view->name}, {"frame", frame ? frame->frame_name : "main"}});
-    auto* args = make<ContentLoadingArgs>("content loading args", &kContentLoadingArgsTable,
-                                          {__uuidof(ICoreWebView2ContentLoadingEventArgs)});
-    args->error_page = error_page ? TRUE : FALSE;
-    args->id = id;
-    if (frame) {
-      frame->handlers.fire("FrameContentLoading", as<ICoreWebView2Frame>(frame),
-                           as<ICoreWebView2ContentLoadingEventArgs>(args));
-    } else {
-      web_view->handlers.fire("ContentLoading", as<ICoreWebView2>(web_view),
-                              as<ICoreWebView2ContentLoadingEventArgs>(args));
-    }
-    release(args);
+    release(fire_content_loading(web_view, frame, navigation.uri, error_page, id));
     record({{"event", "navigation"}, {"uri", navigation.uri}, {"committed", true}, {"cancelled", false},
             {"view", web_view->name}, {"frame", frame ? frame->frame_name : "main"}});
     // [events] 4 to 6, then NavigationCompleted: IsSuccess false for an error
@@ -1531,26 +1550,11 @@ class Runtime {
       auto found = web_view->frames.find(frame_name);
       if (found == web_view->frames.end()) return fault("no frame " + frame_name);
       frame = found->second;
-      frame->source = command.value("uri", "");
-    } else {
-      web_view->source = command.value("uri", "");
-      web_view->hung = false;
-      destroy_frames(web_view);
-      fire_unimplemented(web_view, "SourceChanged");
     }
-    const bool error_page = command.value("errorPage", false);
-    record({{"event", "content-loading"}, {"uri", command.value("uri", "")}, {"errorPage", error_page},
-            {"view", web_view->name}, {"frame", frame_name}});
-    auto* args = make<ContentLoadingArgs>("content loading args", &kContentLoadingArgsTable,
-                                          {__uuidof(ICoreWebView2ContentLoadingEventArgs)});
-    args->error_page = error_page ? TRUE : FALSE;
-    args->id = command.value("navigation", UINT64{0});
-    if (frame) {
-      frame->handlers.fire("FrameContentLoading", as<ICoreWebView2Frame>(frame),
-                           as<ICoreWebView2ContentLoadingEventArgs>(args));
-    } else {
-      web_view->handlers.fire("ContentLoading", as<ICoreWebView2>(web_view),
-                              as<ICoreWebView2ContentLoadingEventArgs>(args));
+    ContentLoadingArgs* args =
+        fire_content_loading(web_view, frame, command.value("uri", ""), command.value("errorPage", false),
+                             command.value("navigation", UINT64{0}));
+    if (!frame) {
       web_view->handlers.fire("HistoryChanged", as<ICoreWebView2>(web_view), static_cast<IUnknown*>(nullptr));
     }
     release(args);
@@ -1559,15 +1563,11 @@ class Runtime {
   // The page asks for a new document: the host may cancel it. A redirect
   // keeps the navigation's id.
   void navigation_starting(WebView* web_view, const json& command) {
-    auto* starting = make<StartingArgs>("navigation starting args", &kStartingArgsTable,
-                                        {__uuidof(ICoreWebView2NavigationStartingEventArgs)});
-    starting->uri = command.value("uri", "");
-    starting->id = command.contains("navigation") ? command.value("navigation", UINT64{0})
-                                                  : web_view->next_navigation++;
-    starting->redirected = command.value("redirected", false) ? TRUE : FALSE;
-    starting->user_initiated = command.value("userInitiated", false) ? TRUE : FALSE;
-    web_view->handlers.fire("NavigationStarting", as<ICoreWebView2>(web_view),
-                            as<ICoreWebView2NavigationStartingEventArgs>(starting));
+    const UINT64 id =
+        command.contains("navigation") ? command.value("navigation", UINT64{0}) : web_view->next_navigation++;
+    StartingArgs* starting =
+        fire_navigation_starting(web_view, nullptr, command.value("uri", ""), id,
+                                 command.value("redirected", false), command.value("userInitiated", false));
     record({{"event", "navigation-starting"}, {"view", web_view->name}, {"navigation", starting->id},
             {"cancel", starting->cancel != FALSE}, {"ref", command.value("ref", json())}});
     release(starting);
