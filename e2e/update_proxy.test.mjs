@@ -42,6 +42,10 @@ describe("the update check behind the system's proxy", () => {
   let updates;
   let client;
   const closing = [];
+  // Every client a case started, also one whose start had not finished when
+  // its case failed: the last hook ends it, so that none keeps this file's
+  // process running.
+  const started = [];
 
   afterEach(async () => {
     await client?.close();
@@ -50,12 +54,15 @@ describe("the update check behind the system's proxy", () => {
     updates = null;
     for (const close of closing.splice(0)) close();
   });
-  after(() => rmSync(home, { recursive: true, force: true }));
+  after(async () => {
+    for (const start of started) await (await start.catch(() => null))?.close();
+    rmSync(home, { recursive: true, force: true });
+  });
 
   // Starts the client with `env` and waits for the start page's check.
   async function startChecked(env) {
     updates = await startUpdateServer({ port: UPDATE_PORT, rules: [{ path: CHECK_PATH, status: 204 }] });
-    client = await startClient({
+    const start = startClient({
       env: {
         SSL_CERT_FILE: path.join(testDir(), "testca", "ca.pem"),
         DESKTOP_SESSION: "",
@@ -68,6 +75,8 @@ describe("the update check behind the system's proxy", () => {
         ...env,
       },
     });
+    started.push(start);
+    client = await start;
     await waitUntil(() => updates.requests.length >= 1, "the start page's check", 20000);
   }
 
