@@ -239,8 +239,9 @@ describe("zolvi.exe on the stand-in runtime", { concurrency: false }, () => {
 
     // The frame's document navigated away: the old document's calls get no
     // answer in the new one.
+    const navigated = client.records.length;
     await client.command({ do: "navigate", uri: `${LOCAL_ORIGIN}/`, commits: true });
-    const next = await client.document();
+    const next = await client.document({ from: navigated });
     const again = await call(client, next, "ScriptBridge.app.getVersion()");
     assert.equal(again.answers.length, 1);
     assert.notEqual(envelope(again.answers[0]).document, envelope(version.answers[0]).document, "the new document");
@@ -348,8 +349,9 @@ describe("zolvi.exe on the stand-in runtime", { concurrency: false }, () => {
       const client = await start();
       await heldCheck(client, await client.document(), proxyUrl, held);
 
+      const navigated = client.records.length;
       await client.command({ do: "navigate", uri: `${LOCAL_ORIGIN}/`, commits: true });
-      const next = await client.document();
+      const next = await client.document({ from: navigated });
       // An iframe of the new document holds a check of its own on the same
       // proxy; it leaves the top-level document's context alone.
       await client.command({ do: "frame-created", frame: "inner" });

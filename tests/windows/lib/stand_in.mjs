@@ -145,9 +145,20 @@ export class StandInClient {
   }
 
   // A document running the added scripts, whose posts are played to the host
-  // as the runtime would: from `frame`, with `source` as its address.
-  async document({ frame = "main", source = `${LOCAL_ORIGIN}/` } = {}) {
-    const page = new StandInDocument().run(await this.addedScripts());
+  // as the runtime would: from `frame`, with `source` as its address. A
+  // top-level document is there once its navigation commits, and only then
+  // can it post or hold iframes (the commit ends the last document's and its
+  // iframes), so one is given once a top-level navigation has completed from
+  // record `from` on: the start page's by default; a test that navigates
+  // passes where its navigation began.
+  async document({ frame = "main", source = `${LOCAL_ORIGIN}/`, from = 0 } = {}) {
+    const scripts = await this.addedScripts();
+    if (frame === "main") {
+      await this.next("the top-level navigation's end", (r) => r.event === "navigation-completed" && r.frame === "main", {
+        from,
+      });
+    }
+    const page = new StandInDocument().run(scripts);
     page.frame = frame;
     page.source = source;
     return page;
