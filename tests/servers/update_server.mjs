@@ -343,7 +343,19 @@ export async function startConnectProxy({ onConnect, auth = "" } = {}) {
     if (auth === "negotiate") res.writeHead(407, { "Proxy-Authenticate": "Negotiate" }).end("sign in first");
     else res.writeHead(405).end();
   });
+  // A CONNECT's socket is the handler's from the request on, errors
+  // included: a peer may reset it after a refusal (a browser dropping its
+  // own background request), or a tunnel's far end may go away.
+  const keep = (socket, ...others) => {
+    sockets.add(socket);
+    socket.on("close", () => sockets.delete(socket));
+    socket.on("error", () => {
+      socket.destroy();
+      for (const other of others) other.destroy();
+    });
+  };
   proxy.on("connect", (req, client, head) => {
+    keep(client);
     onConnect?.(req.url, req.headers["proxy-authorization"] ?? null);
     if (auth === "negotiate") {
       client.end("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Negotiate\r\n" +
@@ -361,14 +373,8 @@ export async function startConnectProxy({ onConnect, auth = "" } = {}) {
       upstream.pipe(client);
       client.pipe(upstream);
     });
-    for (const socket of [client, upstream]) {
-      sockets.add(socket);
-      socket.on("close", () => sockets.delete(socket));
-      socket.on("error", () => {
-        client.destroy();
-        upstream.destroy();
-      });
-    }
+    keep(upstream, client);
+    client.on("error", () => upstream.destroy());
   });
   await new Promise((resolve) => proxy.listen(0, "127.0.0.1", resolve));
   return {

@@ -47,7 +47,11 @@ async function call(client, page, script) {
 // it go: `run` gets its address and the held sockets.
 async function withHoldingProxy(run) {
   const held = [];
-  const proxy = net.createServer((socket) => held.push(socket));
+  const proxy = net.createServer((socket) => {
+    // A client that ends while held may reset its connection.
+    socket.on("error", () => {});
+    held.push(socket);
+  });
   await new Promise((resolve) => proxy.listen(0, "127.0.0.1", resolve));
   try {
     await run(`http://127.0.0.1:${proxy.address().port}`, held);

@@ -57,6 +57,9 @@ export class StandInClient {
       this.#server.close();
       this.#socket = socket;
       socket.setEncoding("utf8");
+      // A client that ends with commands unread resets the connection; its
+      // end is what `ended` tells.
+      socket.on("error", () => {});
       this.closed = new Promise((resolve) => socket.on("close", resolve));
       socket.on("data", (chunk) => this.#take(chunk));
       connected();
