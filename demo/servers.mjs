@@ -3,8 +3,9 @@
 // with the demo build's own certificate authority:
 //
 // - a platform server (the tests' one) that accepts one user, DEMO_USER with
-//   DEMO_PASSWORD, and after the hand-over shows its small page in place of
-//   the platform's web app;
+//   the password scripts/run made for the demo build (BUILD_DIR/demo-password),
+//   and after the hand-over shows its small page in place of the platform's
+//   web app;
 // - an update server that offers release 0.3.0: a demo installer (a small
 //   Windows program that only shows how it was started) signed with the demo
 //   build's release key, sent slowly enough to watch the progress window.
@@ -26,7 +27,6 @@ import { startUpdateServer } from "../tests/servers/update_server.mjs";
 import { demoInstaller } from "./demo_installer.mjs";
 
 export const DEMO_USER = "demo";
-export const DEMO_PASSWORD = "zolvi-demo";
 
 const LIFETIME_MS = 60 * 60 * 1000;
 const MAX_REQUESTS = 1000;
@@ -54,6 +54,7 @@ function signedInstaller(buildDir) {
 const buildDir = path.resolve(process.argv[2] ?? "");
 const settings = JSON.parse(readFileSync(path.join(buildDir, "build-settings.json"), "utf8"));
 const certDir = path.join(buildDir, "ca");
+const demoPassword = readFileSync(path.join(buildDir, "demo-password"), "utf8").trim();
 const platformPort = Number(new URL(settings.serverUrl).port);
 const updateOrigin = new URL(settings.updateEndpoint);
 const installer = signedInstaller(buildDir);
@@ -65,7 +66,7 @@ platform.setReply((request) => {
   try {
     sent = JSON.parse(request.body);
   } catch {}
-  const accepted = sent.username === DEMO_USER && sent.password === DEMO_PASSWORD;
+  const accepted = sent.username === DEMO_USER && sent.password === demoPassword;
   log(`sign-in as ${JSON.stringify(String(sent.username))}: ${accepted ? "accepted" : "refused"}`);
   // Refused without a text of its own: the start page shows its own.
   return accepted ? { status: 200, json: { token: `demo-${randomBytes(12).toString("hex")}` } } : { status: 401, json: {} };

@@ -9,12 +9,13 @@
 // was started. Prints how long each scripts/release took and the installers'
 // sizes.
 import { execFileSync } from "node:child_process";
+import { randomBytes } from "node:crypto";
 import { mkdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
 
 import {
-  keyFile, MINISIGN_PASSWORD, packageFile, PFX_PASSWORD, releaseBuildDir, releaseDir, releaseTestsDir,
+  keyFile, packageFile, releaseBuildDir, releasePasswords, releaseDir, releaseTestsDir,
   setupFile, testCaDir, VERSIONS,
 } from "./lib/release.mjs";
 import { program, setting } from "./lib/wine.mjs";
@@ -25,9 +26,15 @@ mkdirSync(path.join(dir, "keys"), { recursive: true });
 // Their chatter stays out of the log; a failure throws with it.
 const quiet = { stdio: ["pipe", "ignore", "pipe"] };
 
+// The keys' passwords are made now, as the keys are.
+writeFileSync(keyFile("passwords.json"), JSON.stringify({
+  minisign: randomBytes(12).toString("hex"), authenticode: randomBytes(12).toString("hex"),
+}), { mode: 0o600 });
+const passwords = releasePasswords();
+
 // minisign asks for the password twice on standard input.
 execFileSync("minisign", ["-G", "-f", "-p", keyFile("release.pub"), "-s", keyFile("release.key")],
-  { ...quiet, input: `${MINISIGN_PASSWORD}\n${MINISIGN_PASSWORD}\n` });
+  { ...quiet, input: `${passwords.minisign}\n${passwords.minisign}\n` });
 execFileSync("minisign", ["-G", "-W", "-f", "-p", keyFile("other.pub"), "-s", keyFile("other.key")], quiet);
 
 // A code-signing certificate issued by the test CA, in a password-protected PKCS#12 file.
@@ -42,7 +49,8 @@ execFileSync("openssl", ["x509", "-req", "-in", signing("codesign.csr"), "-CA", 
   "-extfile", signing("codesign.ext"), "-out", signing("codesign.pem")], quiet);
 execFileSync("openssl", ["pkcs12", "-export", "-inkey", signing("codesign-key.pem"), "-in", signing("codesign.pem"),
   "-certfile", path.join(ca, "ca.pem"), "-passout", "env:ZOLVI_AUTHENTICODE_PASSWORD",
-  "-out", signing("codesign.pfx")], { ...quiet, env: { ...process.env, ZOLVI_AUTHENTICODE_PASSWORD: PFX_PASSWORD } });
+  "-out", signing("codesign.pfx")],
+  { ...quiet, env: { ...process.env, ZOLVI_AUTHENTICODE_PASSWORD: passwords.authenticode } });
 
 // A port free now, for the update server that the install tests start.
 const port = await new Promise((resolve, reject) => {
@@ -70,7 +78,7 @@ for (const version of VERSIONS) {
     stdio: ["ignore", "inherit", "inherit"],
     env: {
       ...process.env, ZOLVI_RELEASE_BUILD: releaseBuildDir(),
-      ZOLVI_MINISIGN_PASSWORD: MINISIGN_PASSWORD, ZOLVI_AUTHENTICODE_PASSWORD: PFX_PASSWORD,
+      ZOLVI_MINISIGN_PASSWORD: passwords.minisign, ZOLVI_AUTHENTICODE_PASSWORD: passwords.authenticode,
     },
   });
   const seconds = ((Date.now() - started) / 1000).toFixed(1);

@@ -14,7 +14,7 @@ import path from "node:path";
 import { promisify } from "node:util";
 
 import {
-  keyFile, MINISIGN_PASSWORD, packageFile, releaseBuildDir, releaseDir, releasePort, releaseTestsDir, runReleaseTool,
+  keyFile, packageFile, releaseBuildDir, releaseDir, releasePasswords, releasePort, releaseTestsDir, runReleaseTool,
   setupFile,
   testCaDir, VERSIONS,
 } from "./lib/release.mjs";
@@ -165,7 +165,7 @@ describe("scripts/release refuses bad input before it builds anything", () => {
       for (const [flag, value] of Object.entries(options)) if (flag !== "version" && value !== null) args.push(flag, value);
       args.push("--out", out);
       const ran = await run(path.join(setting("ZOLVI_SOURCE_DIR"), "scripts", "release"), args, {
-        env: { ...process.env, ZOLVI_RELEASE_BUILD: releaseBuildDir(), ZOLVI_MINISIGN_PASSWORD: MINISIGN_PASSWORD, ...env },
+        env: { ...process.env, ZOLVI_RELEASE_BUILD: releaseBuildDir(), ZOLVI_MINISIGN_PASSWORD: releasePasswords().minisign, ...env },
       }).catch((e) => e);
       assert.equal(ran.code, 1, `status of: ${name}\n${ran.stderr}`);
       const lines = ran.stderr.split("\n").filter(Boolean);

@@ -13,8 +13,6 @@ const run = promisify(execFile);
 export const VERSIONS = ["0.2.0", "0.3.0"];
 // The setup program's uninstall entry.
 export const PRODUCT_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\al.zolvi.app";
-export const MINISIGN_PASSWORD = "zolvi release test";
-export const PFX_PASSWORD = "zolvi code signing test";
 
 export const releaseTestsDir = () => path.join(buildDir(), "release-tests");
 // The build folder of scripts/release, kept between runs.
@@ -24,6 +22,10 @@ export const releaseDir = (version) => path.join(releaseTestsDir(), "dist", vers
 export const setupFile = (version) => path.join(releaseDir(version), `zolvi-${version}-setup.exe`);
 export const packageFile = (version) => path.join(releaseDir(version), `zolvi-${version}.msi`);
 export const keyFile = (name) => path.join(releaseTestsDir(), "keys", name);
+// The passwords of the release-signing key and of the code-signing
+// certificate, which make_release.mjs chose at random for this run and keeps
+// beside them: { minisign, authenticode }.
+export const releasePasswords = () => JSON.parse(readFileSync(keyFile("passwords.json"), "utf8"));
 export const testCaDir = () => path.join(setting("ZOLVI_TEST_DIR"), "testca");
 // The loopback port that the releases' addresses name.
 export const releasePort = () => Number(readFileSync(path.join(releaseTestsDir(), "port"), "utf8"));
