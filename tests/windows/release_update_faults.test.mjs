@@ -369,6 +369,34 @@ describe("the package cut off under Wine", { concurrency: false }, () => {
     return (await wine("msiexec", args)).code;
   }
 
+  // The Unix processes of this prefix's Windows Installer: `wine msiexec`
+  // runs start.exe, which runs msiexec.exe as a process of its own, and
+  // Wine's RemoveExistingProducts removes the release an upgrade replaces in
+  // another msiexec. Killing the process the test started would leave both
+  // running on, racing the next run.
+  function installerProcesses() {
+    const prefix = `WINEPREFIX=${setting("WINEPREFIX")}`;
+    return readdirSync("/proc").filter((entry) => /^\d+$/.test(entry)).filter((pid) => {
+      try {
+        return /msiexec/i.test(readFileSync(`/proc/${pid}/cmdline`, "latin1")) &&
+          readFileSync(`/proc/${pid}/environ`, "latin1").split("\0").includes(prefix);
+      } catch {
+        return false;  // ended meanwhile
+      }
+    }).map(Number);
+  }
+
+  // Cuts the upgrade off: every process of the installer killed at once.
+  async function cut(upgrade) {
+    for (const pid of installerProcesses()) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {}
+    }
+    await upgrade.ended;
+    await waitFor("the cut installer's processes to end", () => installerProcesses().length === 0);
+  }
+
   async function removePackages() {
     for (const version of ["0.3.0", "0.2.0"]) await msiexec(["/x", packageOf(version), "/quiet"]);
     rmSync(folder, { recursive: true, force: true });
@@ -394,13 +422,12 @@ describe("the package cut off under Wine", { concurrency: false }, () => {
     const runMs = Date.now() - started;
 
     const outcomes = {};
-    for (let cut = 0; cut < PACKAGE_CUTS; cut++) {
+    for (let at = 0; at < PACKAGE_CUTS; at++) {
       await removePackages();
       assert.equal(await install("0.2.0"), 0);
       const upgrade = startWine("msiexec", ["/i", packageOf("0.3.0"), "/quiet", into]);
-      await sleep(Math.round((runMs * (cut + 0.5)) / PACKAGE_CUTS));
-      upgrade.child.kill("SIGKILL");
-      await upgrade.ended;
+      await sleep(Math.round((runMs * (at + 0.5)) / PACKAGE_CUTS));
+      await cut(upgrade);
       const left = releaseOfEach(folder, releases, PACKAGE_FILES)["zolvi.exe"];
       outcomes[left] = (outcomes[left] ?? 0) + 1;
 
