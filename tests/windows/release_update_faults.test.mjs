@@ -27,8 +27,8 @@ import path from "node:path";
 
 import { packageFile, PRODUCT_KEY, setupFile, versionResource } from "./lib/release.mjs";
 import {
-  linuxPath, program, registryValues, setting, startWine, waitFor, windowsPath, windowsTitled, windowsVariable,
-  wine, xdotool,
+  linuxPath, prefixOfItsOwn, program, registryValues, setting, startWine, waitFor, windowsPath, windowsTitled,
+  windowsVariable, wine, xdotool,
 } from "./lib/wine.mjs";
 
 // What the setup program and the package install into their folder.
@@ -358,15 +358,20 @@ describe("an update on a full disk", { concurrency: false, skip: cannotMount() ?
 // under Wine.
 describe("the package cut off under Wine", { concurrency: false }, () => {
   let folder;
+  // What a cut leaves registered (Wine has no rollback to take it away)
+  // stays in a prefix of this test's own.
+  let own;
+  const inOwnPrefix = () => ({ env: { WINEPREFIX: own.prefix } });
   const releases = {};
   const packageOf = (version) => windowsPath(packageFile(version));
 
   before(async () => {
     folder = path.join(linuxPath(await windowsVariable("LOCALAPPDATA")), "Programs", "ZolviCutsPackage");
+    own = prefixOfItsOwn();
   });
 
   async function msiexec(args) {
-    return (await wine("msiexec", args)).code;
+    return (await wine("msiexec", args, inOwnPrefix())).code;
   }
 
   // The Unix processes of this prefix's Windows Installer: `wine msiexec`
@@ -375,7 +380,7 @@ describe("the package cut off under Wine", { concurrency: false }, () => {
   // another msiexec. Killing the process the test started would leave both
   // running on, racing the next run.
   function installerProcesses() {
-    const prefix = `WINEPREFIX=${setting("WINEPREFIX")}`;
+    const prefix = `WINEPREFIX=${own.prefix}`;
     return readdirSync("/proc").filter((entry) => /^\d+$/.test(entry)).filter((pid) => {
       try {
         return /msiexec/i.test(readFileSync(`/proc/${pid}/cmdline`, "latin1")) &&
@@ -404,6 +409,7 @@ describe("the package cut off under Wine", { concurrency: false }, () => {
 
   after(async () => {
     await removePackages();
+    own.end();
   });
 
   test(`the package upgrade killed at ${PACKAGE_CUTS} points, then run again, leaves a whole 0.3.0`, {
@@ -425,7 +431,7 @@ describe("the package cut off under Wine", { concurrency: false }, () => {
     for (let at = 0; at < PACKAGE_CUTS; at++) {
       await removePackages();
       assert.equal(await install("0.2.0"), 0);
-      const upgrade = startWine("msiexec", ["/i", packageOf("0.3.0"), "/quiet", into]);
+      const upgrade = startWine("msiexec", ["/i", packageOf("0.3.0"), "/quiet", into], inOwnPrefix());
       await sleep(Math.round((runMs * (at + 0.5)) / PACKAGE_CUTS));
       await cut(upgrade);
       const left = releaseOfEach(folder, releases, PACKAGE_FILES)["zolvi.exe"];

@@ -8,10 +8,7 @@
 // object released by the end.
 import { afterEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import {
-  copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync,
-} from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
@@ -21,8 +18,8 @@ import { startUpdateServer } from "../servers/update_server.mjs";
 import { StandInDocument } from "./lib/page.mjs";
 import { LOCAL_ORIGIN, StandInClient } from "./lib/stand_in.mjs";
 import {
-  buildDir, buildSetting, linuxPath, program, screenshot, setting, staged, waitFor, windowsPath, windowsTitled, wine,
-  xdotool,
+  buildDir, buildSetting, linuxPath, prefixOfItsOwn, program, screenshot, setting, staged, waitFor, windowsPath,
+  windowsTitled, wine, xdotool,
 } from "./lib/wine.mjs";
 
 const ENVIRONMENT_ARGUMENTS = "--zolvi-test-argument";
@@ -77,28 +74,6 @@ async function closeCleanly(client) {
   assert.equal(ended.code, 0, ended.stderr);
   assert.deepEqual(client.faults(), [], "the host kept the runtime's rules");
   return ended;
-}
-
-// A Wine prefix of the test's own for a setting no other test may see: it
-// shares the test prefix's drive C, and has a copy of its registry whose
-// user file `editUser` rewrites. `end()` stops its server and removes it.
-function prefixOfItsOwn(editUser) {
-  const shared = setting("WINEPREFIX");
-  const own = mkdtempSync(path.join(os.tmpdir(), "zolvi-wine-prefix-"));
-  for (const file of ["system.reg", "userdef.reg", ".update-timestamp"])
-    copyFileSync(path.join(shared, file), path.join(own, file));
-  writeFileSync(path.join(own, "user.reg"), editUser(readFileSync(path.join(shared, "user.reg"), "utf8")));
-  mkdirSync(path.join(own, "dosdevices"));
-  symlinkSync(path.join(shared, "drive_c"), path.join(own, "dosdevices", "c:"));
-  symlinkSync("/", path.join(own, "dosdevices", "z:"));
-  return {
-    prefix: own,
-    end() {
-      spawnSync("wineserver", ["-k"], { env: { ...process.env, WINEPREFIX: own } });
-      spawnSync("wineserver", ["-w"], { env: { ...process.env, WINEPREFIX: own } });
-      rmSync(own, { recursive: true, force: true });
-    },
-  };
 }
 
 const startedClients = new Set();

@@ -6,8 +6,10 @@
 // prefix of its own, DISPLAY to its own X server, and, through CTest,
 // ZOLVI_WINDOWS_BUILD (the Windows build folder) and ZOLVI_WINDOWS_TESTS (this
 // folder's build folder, with the test programs).
-import { execFile, spawn } from "node:child_process";
-import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync } from "node:fs";
+import { execFile, spawn, spawnSync } from "node:child_process";
+import {
+  closeSync, copyFileSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, symlinkSync, writeFileSync,
+} from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { promisify } from "node:util";
@@ -88,6 +90,29 @@ export function startWine(file, args = [], { env = {} } = {}) {
 // Runs a Windows program under Wine to its end: { code, stdout, stderr }.
 export function wine(file, args = [], options = {}) {
   return startWine(file, args, options).ended;
+}
+
+// A Wine prefix of a test's own, for a setting or a state no other test may
+// see: it shares the test prefix's drive C, and has a copy of its registry
+// whose user file `editUser` may rewrite. Its programs run with
+// `{ env: { WINEPREFIX: prefix } }`; `end()` stops its server and removes it.
+export function prefixOfItsOwn(editUser = (user) => user) {
+  const shared = setting("WINEPREFIX");
+  const own = mkdtempSync(path.join(os.tmpdir(), "zolvi-wine-prefix-"));
+  for (const file of ["system.reg", "userdef.reg", ".update-timestamp"])
+    copyFileSync(path.join(shared, file), path.join(own, file));
+  writeFileSync(path.join(own, "user.reg"), editUser(readFileSync(path.join(shared, "user.reg"), "utf8")));
+  mkdirSync(path.join(own, "dosdevices"));
+  symlinkSync(path.join(shared, "drive_c"), path.join(own, "dosdevices", "c:"));
+  symlinkSync("/", path.join(own, "dosdevices", "z:"));
+  return {
+    prefix: own,
+    end() {
+      spawnSync("wineserver", ["-k"], { env: { ...process.env, WINEPREFIX: own } });
+      spawnSync("wineserver", ["-w"], { env: { ...process.env, WINEPREFIX: own } });
+      rmSync(own, { recursive: true, force: true });
+    },
+  };
 }
 
 // The value of an environment variable as Windows programs in the prefix
