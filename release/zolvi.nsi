@@ -223,14 +223,19 @@ FunctionEnd
 !insertmacro WAIT_FOR_CLIENT ""
 !insertmacro WAIT_FOR_CLIENT "un."
 
-; Removes the files written beside the installed ones, when the setup ends
-; before they are in place.
-Function RemoveStaged
+; Removes the files written beside the installed ones: the setup's when it
+; ends before they are in place, the uninstaller's what a setup that was cut
+; off left.
+!macro REMOVE_STAGED UN
+Function ${UN}RemoveStaged
   Delete "$INSTDIR\zolvi.exe${STAGED}"
   Delete "$INSTDIR\WebView2Loader.dll${STAGED}"
   Delete "$INSTDIR\uninstall.exe${STAGED}"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk${STAGED}"
 FunctionEnd
+!macroend
+!insertmacro REMOVE_STAGED ""
+!insertmacro REMOVE_STAGED "un."
 
 ; Ends the setup before the new release is in place: the staged files go,
 ; the user is told $R9 and what became of the install (also in passive and
@@ -436,11 +441,7 @@ Section "un.Zolvi" UnProgram
   Delete "$INSTDIR\zolvi.exe"
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\uninstall.exe"
-  ; What a setup that was cut off left beside them.
-  Delete "$INSTDIR\zolvi.exe${STAGED}"
-  Delete "$INSTDIR\WebView2Loader.dll${STAGED}"
-  Delete "$INSTDIR\uninstall.exe${STAGED}"
-  Delete "$SMPROGRAMS\${PRODUCT}.lnk${STAGED}"
+  Call un.RemoveStaged
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

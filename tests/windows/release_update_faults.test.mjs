@@ -5,8 +5,9 @@
 //      spread over its run: each time every program file is byte for byte
 //      the old release's or the new one's, the uninstall entry names the
 //      version of the zolvi.exe in place (a cut between zolvi.exe's rename
-//      and the entry's version leaves that to the client's next start), and
-//      the next update goes through;
+//      and the entry's version leaves that to the client's next start), the
+//      next update goes through, and the uninstaller takes away what a cut
+//      left beside the installed files;
 //   2. a full disk (a small file system mounted as a Wine drive; root only):
 //      too little room for the new files beside the old ones ends the update
 //      before anything is written, with a message that nothing was changed;
@@ -64,6 +65,16 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The files a setup program left beside the installed ones while it wrote.
 const stagedFiles = (folder) => readdirSync(folder).filter((name) => name.endsWith(".new"));
+
+// Starts the update to 0.3.0 with `at` (the /D= switch) and kills it once it
+// has written new files beside the installed ones in `folder`.
+async function cutOnceStaged(folder, at) {
+  const update = startWine(setupFile("0.3.0"), ["/S", "/UPDATE", at]);
+  await waitFor("the new files beside the old ones", () => stagedFiles(folder).length > 0, 60000);
+  update.child.kill("SIGKILL");
+  await update.ended;
+  assert.ok(stagedFiles(folder).length > 0, "the cut left new files beside the old ones");
+}
 
 async function setup(version, args) {
   const ran = await wine(setupFile(version), args);
@@ -141,7 +152,7 @@ describe("an update that is cut off", { concurrency: false }, () => {
     }
 
     // How long one update takes, start to end.
-    let started = Date.now();
+    const started = Date.now();
     assert.equal(await setup("0.3.0", ["/S", "/UPDATE", at]), 0);
     const runMs = Date.now() - started;
     assertInstalled(folder, releases, "0.3.0");
@@ -181,12 +192,7 @@ describe("an update that is cut off", { concurrency: false }, () => {
 
     // The next update after a cut goes through, and takes away what the cut left.
     if (releaseOfEach(folder, releases)["zolvi.exe"] !== "0.2.0") assert.equal(await setup("0.2.0", ["/S", at]), 0);
-    started = Date.now();
-    const update = startWine(setupFile("0.3.0"), ["/S", "/UPDATE", at]);
-    await waitFor("the new files beside the old ones", () => stagedFiles(folder).length > 0, 60000);
-    update.child.kill("SIGKILL");
-    await update.ended;
-    assert.ok(stagedFiles(folder).length > 0, "the cut left new files beside the old ones");
+    await cutOnceStaged(folder, at);
     assert.equal(await setup("0.3.0", ["/S", "/UPDATE", at]), 0);
     assertInstalled(folder, releases, "0.3.0");
     assert.equal(await entryVersion(), "0.3.0");
@@ -195,6 +201,12 @@ describe("an update that is cut off", { concurrency: false }, () => {
     // puts it right.
     assert.equal((await wine("reg", ["add", PRODUCT_KEY, "/v", "DisplayVersion", "/d", "0.2.0", "/f"])).code, 0);
     await startClientUntilEntryNames(folder, "0.3.0");
+
+    // The uninstaller takes away what a cut left, too.
+    await cutOnceStaged(folder, at);
+    await wine(path.join(folder, "uninstall.exe"), ["/S", `_?=${windowsPathOf(folder)}`]);
+    assert.deepEqual(stagedFiles(folder), [], "the uninstaller removed what the cut left");
+    assert.equal(existsSync(path.join(folder, "zolvi.exe")), false);
   });
 });
 
