@@ -403,15 +403,22 @@ describe("the package cut off under Wine", { concurrency: false }, () => {
     }).map(Number);
   }
 
-  // Cuts the upgrade off: every process of the installer killed at once.
+  // Cuts the upgrade off: every process of the installer killed, also one
+  // that the upgrade started while the others were being killed (the old
+  // release's removal, which then waits for ever on the upgrade that is gone).
   async function cut(upgrade) {
-    for (const pid of installerProcesses()) {
-      try {
-        process.kill(pid, "SIGKILL");
-      } catch {}
-    }
+    const killedAll = () => {
+      const left = installerProcesses();
+      for (const pid of left) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {}
+      }
+      return left.length === 0;
+    };
+    killedAll();
     await upgrade.ended;
-    await waitFor("the cut installer's processes to end", () => installerProcesses().length === 0);
+    await waitFor("the cut installer's processes to end", killedAll);
   }
 
   async function removePackages() {
