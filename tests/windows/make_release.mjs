@@ -15,7 +15,7 @@ import net from "node:net";
 import path from "node:path";
 
 import {
-  keyFile, packageFile, releaseBuildDir, releasePasswords, releaseDir, releaseTestsDir,
+  keyFile, packageFile, releaseBuildDir, releaseDir, releaseTestsDir,
   setupFile, testCaDir, VERSIONS,
 } from "./lib/release.mjs";
 import { program, setting } from "./lib/wine.mjs";
@@ -26,11 +26,10 @@ mkdirSync(path.join(dir, "keys"), { recursive: true });
 // Their chatter stays out of the log; a failure throws with it.
 const quiet = { stdio: ["pipe", "ignore", "pipe"] };
 
-// The keys' passwords are made now, as the keys are.
-writeFileSync(keyFile("passwords.json"), JSON.stringify({
-  minisign: randomBytes(12).toString("hex"), authenticode: randomBytes(12).toString("hex"),
-}), { mode: 0o600 });
-const passwords = releasePasswords();
+// The keys' passwords are made now, as the keys are, and kept beside them
+// for the tests that run scripts/release themselves.
+const passwords = { minisign: randomBytes(12).toString("hex"), authenticode: randomBytes(12).toString("hex") };
+writeFileSync(keyFile("passwords.json"), JSON.stringify(passwords), { mode: 0o600 });
 
 // minisign asks for the password twice on standard input.
 execFileSync("minisign", ["-G", "-f", "-p", keyFile("release.pub"), "-s", keyFile("release.key")],

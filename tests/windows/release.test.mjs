@@ -165,7 +165,10 @@ describe("scripts/release refuses bad input before it builds anything", () => {
       for (const [flag, value] of Object.entries(options)) if (flag !== "version" && value !== null) args.push(flag, value);
       args.push("--out", out);
       const ran = await run(path.join(setting("ZOLVI_SOURCE_DIR"), "scripts", "release"), args, {
-        env: { ...process.env, ZOLVI_RELEASE_BUILD: releaseBuildDir(), ZOLVI_MINISIGN_PASSWORD: releasePasswords().minisign, ...env },
+        env: {
+          ...process.env, ZOLVI_RELEASE_BUILD: releaseBuildDir(), ZOLVI_MINISIGN_PASSWORD: releasePasswords().minisign,
+          ...env,
+        },
       }).catch((e) => e);
       assert.equal(ran.code, 1, `status of: ${name}\n${ran.stderr}`);
       const lines = ran.stderr.split("\n").filter(Boolean);

@@ -238,10 +238,9 @@ describe("zolvi.exe on the stand-in runtime", { concurrency: false }, () => {
     assert.equal((await call(client, old, "ScriptBridge.app.getVersion()")).answers.length, 1, "answered while shown");
     const from = client.records.length;
     await client.command({ do: "navigate", uri: `${LOCAL_ORIGIN}/`, commits: true });
-    await client.next("the commit", (r) => r.event === "navigation-completed" && r.frame === "main", { from });
+    const next = await client.document({ from });
     const late = await call(client, old, "ScriptBridge.app.getVersion()");
     assert.deepEqual(late.answers, [], "nothing for the replaced document");
-    const next = await client.document();
     assert.equal((await call(client, next, "ScriptBridge.app.getVersion()")).answers.length, 1, "the new one is");
     await closeCleanly(client);
   });
